@@ -1,0 +1,32 @@
+# Shared compile settings: warnings as errors for our own code, sanitizers on request.
+add_library(orbilista_warnings INTERFACE)
+target_compile_options(orbilista_warnings INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror>
+    $<$<CXX_COMPILER_ID:MSVC>:/W4 /WX>
+    # GCC 12 reports false overlaps in std::string appends at -O2 (its bug 105329).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+
+if(ORBILISTA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
+
+# orbilista_module(<target> <sources...> LINKS <libs...>): one static library per folder.
+function(orbilista_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE orbilista_warnings)
+endfunction()
+
+# orbilista_unit_test(<name> SOURCES <files...> LINKS <libs...>): one GoogleTest binary per module.
+function(orbilista_unit_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock orbilista_warnings)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE ORBILISTA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
+        ORBILISTA_PROGRAM_DIR="${ORBILISTA_PROGRAM_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()

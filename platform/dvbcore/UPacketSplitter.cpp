@@ -1,0 +1,67 @@
+// Synchronisation: while in step every packet must start with the sync byte. Out of step (at the start, after
+// garbage) a sync byte only counts when another one follows a packet length later, so that a 0x47 inside
+// garbage does not produce a packet made of garbage.
+#include "UPacketSplitter.h"
+
+#include <algorithm>
+
+std::uint16_t PacketPid(TPacket packet)
+{
+    // Bytes 1-2: error, start and priority flags, then the 13-bit PID.
+    return static_cast<std::uint16_t>(((packet[1] & 0x1F) << 8) | packet[2]);
+}
+
+std::span<const std::uint8_t> PacketPayload(TPacket packet)
+{
+    return packet.subspan(TS_HEADER_SIZE);
+}
+
+void TPacketSplitter::Feed(std::span<const std::uint8_t> bytes)
+{
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_position));
+    m_position = 0;
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+}
+
+void TPacketSplitter::Reset()
+{
+    m_buffer.clear();
+    m_position = 0;
+    m_inSync = false;
+    m_ended = false;
+}
+
+std::optional<TPacket> TPacketSplitter::Next()
+{
+    if (!m_inSync && !FindSync()) return std::nullopt;
+    if (m_buffer.size() - m_position < TS_PACKET_SIZE) return std::nullopt;
+    if (m_buffer[m_position] != TS_SYNC_BYTE) {
+        m_inSync = false;
+        if (!FindSync()) return std::nullopt;
+    }
+    const TPacket packet(m_buffer.data() + m_position, TS_PACKET_SIZE);
+    m_position += TS_PACKET_SIZE;
+    return packet;
+}
+
+bool TPacketSplitter::FindSync()
+{
+    for (;;) {
+        const auto begin = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_position);
+        const auto sync = std::find(begin, m_buffer.end(), TS_SYNC_BYTE);
+        m_position = static_cast<std::size_t>(sync - m_buffer.begin());
+        const std::size_t confirm = m_position + TS_PACKET_SIZE;
+        if (confirm > m_buffer.size()) return false; // no whole packet yet (or a truncated tail)
+        if (confirm == m_buffer.size()) {
+            // Nothing follows to confirm it: wait for more, or take it as the stream's last packet.
+            if (!m_ended) return false;
+            m_inSync = true;
+            return true;
+        }
+        if (m_buffer[confirm] == TS_SYNC_BYTE) {
+            m_inSync = true;
+            return true;
+        }
+        ++m_position;
+    }
+}

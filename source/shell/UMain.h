@@ -1,0 +1,224 @@
+// The main window TForm1: every control, menu and timer of the program. Its member functions are defined in the
+// folder of the subsystem they belong to; each handler reads widgets, calls Qt-free code and shows the result.
+#pragma once
+
+#include "DVBCore.h"
+#include "UAnchors.h"
+#include "UClock.h"
+#include "UDesktop.h"
+#include "UDialogs.h"
+#include "UEpgStore.h"
+#include "UFolders.h"
+#include "USettingsFile.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAboutBox;
+
+/// What the window is given from outside: folders, the seams for dialogs, desktop and clock, and the capture
+/// library's entry points (empty when the library could not be loaded).
+struct TFormServices
+{
+    TFolders Folders;
+    IDialogs& Dialogs;
+    IDesktop& Desktop;
+    IClock& Clock;
+    TDVBCoreTable Capture;
+};
+
+/// The window's own surface: the gaps between the panes, where a press and a drag resize them.
+class TFormSurface final : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    std::function<void(QMouseEvent*)> OnPress;
+    std::function<void(QMouseEvent*)> OnMove;
+    std::function<void(QSize)> OnResize;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+/// Three fixed-width text panels (counts, level, messages).
+class TStatusPanels final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TStatusPanels(QWidget* parent);
+    void SetText(int panel, const QString& text);
+    QString Text(int panel) const;
+    static constexpr std::array<int, 3> PANEL_WIDTHS = {100, 100, 150};
+
+private:
+    std::array<QLabel, 3> m_panels;
+};
+
+class TForm1 final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm1(TFormServices services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- source/shell/UMain.cpp: start-up and shut-down -----------------------------------------
+    void FormCreate();
+    void FormClose();
+
+    // ---- source/shell/UMainLayout.cpp: design layout and resizing the panes ---------------------
+    void FormMouseDown(int x, int y);
+    void FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    void MouseMove1(QWidget* control);
+
+    // ---- source/shell/UMainCommands.cpp: font, background, settings file, help, filter box ------
+    void Font1Click();
+    void Backgroundcolor1Click();
+    void Orbilistaini1Click();
+    void Help1Click();
+    void Filterbox1Click();
+
+    // ---- the process-wide state the window owns ----------------------------------------------
+    const TFolders& Folders() const { return m_services.Folders; }
+    TSettingsFile& Settings() { return m_settings; }
+    TEpgStore Store;
+    std::uint8_t SelectedLng = 1;
+    int HourBias = 0;
+    bool CardOpen = false;
+    bool OnlyFavorites = false;
+    bool ThemeView = false;
+    bool ShowYear = false;
+    bool PastEvents = true;
+    bool Notify = true;
+    bool ViewTimeLeft = false;
+    bool ScanDisabled = false;
+    std::vector<std::string> ProviderPaths;
+    std::vector<std::uint16_t> BookmarkList;
+    std::vector<std::string> ChannelNameList;
+    QRect NormalRect() const { return m_normalRect; }
+
+    // ---- controls, addressed by the other subsystems and by the tests ------------------------
+    QMenuBar MainMenu1{this};
+    TFormSurface Surface{this};
+    QTreeWidget ChannelTree{&Surface};
+    QTreeWidget ProgramList{&Surface};
+    QPlainTextEdit DescText{&Surface};
+    TStatusPanels StatusBar1{&Surface};
+    QProgressBar ProgressBar1{&Surface};
+    QLineEdit Edit1{&Surface};
+    QTimer Timer1;
+    QTimer Timer2;
+    QTimer Timer3;
+    QTimer ScanTimer;
+
+    QMenu Providers1{QStringLiteral("Provider"), this};
+    QAction N1{this};
+    QAction Favorites1{QStringLiteral("Favorites"), this};
+    QAction N2{this};
+    QMenu Hourbias1{QStringLiteral("Hour bias"), this};
+    QMenu Saveto1{QStringLiteral("Save to"), this};
+    QAction Html1{QStringLiteral("Html"), this};
+    QAction XML1{QStringLiteral("XML"), this};
+    QAction Csv1{QStringLiteral("CSV"), this};
+    QAction VDR1{QStringLiteral("VDR"), this};
+    QAction MV1{QStringLiteral("MV"), this};
+    QMenu Laguage1{QStringLiteral("Language"), this};
+    QMenu Bookmark1{QStringLiteral("Bookmark"), this};
+    QAction Listbookmarks1{QStringLiteral("List"), this};
+    QAction Clearfile1{QStringLiteral("Delete all"), this};
+    QAction notification1{QStringLiteral("Notification"), this};
+    QAction Clearscheduler1{QStringLiteral("Clear scheduler.ini"), this};
+    QMenu View1{QStringLiteral("View"), this};
+    QAction OnlyFavorites1{QStringLiteral("Favorites"), this};
+    QAction themelist1{QStringLiteral("Theme list"), this};
+    QAction Whatsnow1{QStringLiteral("Whats now/next"), this};
+    QMenu Whatsat13231{QStringLiteral("This evening"), this};
+    QAction N181{QStringLiteral("19:00"), this};
+    QAction N202{QStringLiteral("20:00"), this};
+    QAction N201{QStringLiteral("21:00"), this};
+    QAction N222{QStringLiteral("22:00"), this};
+    QAction N221{QStringLiteral("23:00"), this};
+    QAction Year1{QStringLiteral("Year"), this};
+    QAction Filterbox1{QStringLiteral("Filter box"), this};
+    QAction Pastevents1{QStringLiteral("Past events"), this};
+    QAction IDPPVID1{QStringLiteral("ID-PPV"), this};
+    QAction Orbilistaini1{QStringLiteral("Orbilista.ini"), this};
+    QAction Search1{QStringLiteral("Search"), this};
+    QMenu Scan1{QStringLiteral("Scan"), this};
+    QAction Help1{QStringLiteral("Help"), this};
+
+    QMenu PopupMenu1{this};
+    QAction Addtobookmark1{QStringLiteral("Bookmark"), this};
+    QAction DelBookmark{QStringLiteral("Bookmark"), this};
+    QAction Font1{QStringLiteral("Font"), this};
+    QAction Backgroundcolor1{QStringLiteral("Background color"), this};
+    QMenu PopupMenu2{this};
+    QAction AddtoFavorites1{QStringLiteral("Favorites"), this};
+    QAction Removefromfavorites1{QStringLiteral("Favorites"), this};
+
+    QActionGroup ProviderGroup{this};
+    QActionGroup HourBiasGroup{this};
+    QActionGroup LanguageGroup{this};
+    std::vector<std::unique_ptr<QAction>> LanguageItems;
+    std::vector<std::unique_ptr<QAction>> ScanItems;
+    std::vector<std::unique_ptr<QAction>> HourBiasItems;
+    std::vector<std::unique_ptr<QAction>> ProviderItems;
+
+    TAboutBox& AboutBox() { return *m_aboutBox; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // UMain.cpp
+    void BuildMenus();
+    void ConnectHandlers();
+    void ReadFontAndColours();
+    void WriteWindowSettings();
+    void CheckCaptureLibrary();
+    void ReportWriteError(const TSettingsWriteError& error);
+    void Guarded(const std::function<void()>& operation);
+    // UMainLayout.cpp
+    void PlaceControls();
+    void PlaceSurface();
+    void ApplyStoredLayout();
+    void RememberNormalRect();
+    void SetBounds(QWidget& control, QRect bounds) { m_anchors.SetBounds(&control, bounds); }
+    // UMainCommands.cpp
+    void ApplyPaneFont(const QFont& font);
+    void ApplyPaneColours(const QColor& background, const QColor& text);
+
+    TFormServices m_services;
+    TSettingsFile m_settings;
+    TAnchoredLayout m_anchors;
+    QRect m_normalRect;
+    QPoint m_lastDragPoint;
+    bool m_firstShow = true;
+    bool m_closed = false;
+    std::int32_t m_fontCharset = 1;
+    QColor m_fontColour = Qt::white;
+    QColor m_lastConfirmedColour = Qt::black;
+    std::unique_ptr<TAboutBox> m_aboutBox;
+};

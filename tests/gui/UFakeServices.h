@@ -1,0 +1,77 @@
+// Scripted dialogs, a recording desktop, a fixed clock and a fake capture table for window tests.
+#pragma once
+
+#include "UMain.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class TFakeDialogs final : public IDialogs
+{
+public:
+    QStringList Messages;
+    std::deque<std::optional<QFont>> Fonts;
+    std::deque<std::optional<QColor>> Colours;
+    QList<QColor> ColoursOffered;
+
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return true; }
+    std::optional<QString> AskSaveFileName(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QFont> AskFont(const QFont&) override { return Next(Fonts); }
+    std::optional<QColor> AskColor(const QColor& initial) override
+    {
+        ColoursOffered << initial;
+        return Next(Colours);
+    }
+
+private:
+    template <class T> static std::optional<T> Next(std::deque<std::optional<T>>& answers)
+    {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class TFakeDesktop final : public IDesktop
+{
+public:
+    QStringList Opened;
+    bool OpenDocument(const QString& path, const QString&) override
+    {
+        Opened << path;
+        return true;
+    }
+    bool StartProgram(const QString&, const QStringList&, const QString&) override { return true; }
+    void PlaySound(const QString&) override {}
+};
+
+class TFakeClock final : public IClock
+{
+public:
+    double Moment = 46000.5; // 9 December 2025, noon
+    double Now() const override { return Moment; }
+    void SleepMs(int) override {}
+};
+
+/// A capture table whose version answer the test chooses.
+struct TFakeCapture
+{
+    static std::int32_t DVBCALL RightVersion(std::int32_t) { return 196625; }
+    static std::int32_t DVBCALL OldVersion(std::int32_t) { return 196624; }
+    static std::int32_t DVBCALL Close(std::int32_t) { return 0; }
+
+    static TDVBCoreTable Table(bool rightVersion = true)
+    {
+        TDVBCoreTable table;
+        table.DVBGetCoreVer = rightVersion ? &RightVersion : &OldVersion;
+        table.DVBClose = &Close;
+        return table;
+    }
+};
