@@ -20,7 +20,7 @@ constexpr std::int32_t DVBCORE_VERSION = 196625; // 0x30011
 constexpr std::size_t PAYLOAD_SIZE = 184;
 constexpr std::size_t MAX_PAYLOADS_PER_CALL = 5;
 
-/// The card type handed to DVBInit: 0 opens /dev/dvb/adapter0, and so on.
+/// The card type handed to DVBInit: N stands for the card /dev/dvb/adapterN.
 using TDVBCardType = std::uint16_t;
 
 // The tuning block given to DVBParams: 72 bytes, little-endian integers, zero outside the fields below.

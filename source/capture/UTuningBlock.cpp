@@ -28,6 +28,8 @@ void Put32(TTuningBlock& block, std::size_t offset, std::uint32_t value)
 
 std::uint8_t DiseqcCode(std::int32_t diseqcSetting, std::uint8_t previousCode)
 {
+    // Only the low 8 bits of the setting count: 267 is 11.
+    diseqcSetting &= 0xFF;
     const auto* const found = std::find_if(std::begin(DISEQC_CODES), std::end(DISEQC_CODES),
                                            [&](const auto& entry) { return entry.first == diseqcSetting; });
     return found == std::end(DISEQC_CODES) ? previousCode : found->second;

@@ -37,8 +37,10 @@ std::string Packet(std::uint16_t pid, std::uint32_t sequence)
     packet[3] = static_cast<char>(0x10 | (sequence & 15)); // payload only, continuity counter
     for (std::size_t i = 4; i < packet.size(); ++i)
         packet[i] = static_cast<char>((sequence * 7 + i) % 0x40);
-    packet[4] = static_cast<char>(sequence & 0x3F);
+    packet[4] = static_cast<char>(sequence & 0x3F); // payload: sequence and PID, six bits a byte
     packet[5] = static_cast<char>((sequence >> 6) & 0x3F);
+    packet[6] = static_cast<char>(pid & 0x3F);
+    packet[7] = static_cast<char>((pid >> 6) & 0x3F);
     return packet;
 }
 

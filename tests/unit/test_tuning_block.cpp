@@ -46,9 +46,10 @@ TEST(TuningBlock, DiseqcSettingGivesItsCodeOrKeepsThePreviousOne)
         {"switch 2 position 3", 23, 0, 40},
         {"switch 2 position 4", 24, 0, 44},
         {"unknown 13 keeps previous", 13, 36, 36},
-        {"unknown 267 keeps previous", 267, 20, 20},
-        {"unknown at first gives 0", 267, 0, 0},
-        {"negative keeps previous", -11, 32, 32},
+        {"only the low 8 bits count: 267 is 11", 267, 20, 16},
+        {"unknown at first gives 0", 13, 0, 0},
+        {"low 8 bits of -11 are 245: unknown", -11, 32, 32},
+        {"256 is 0: no switch", 256, 32, 0},
     };
     for (const TDiseqcRow& row : rows) {
         SCOPED_TRACE(row.Name);
