@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps clean
+.PHONY: run test build demo deps clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -14,10 +14,13 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+demo: build
+	@bash scripts/prepare-demo.sh $(BUILD)/bin
+
+run: demo
 	@$(BUILD)/bin/Orbilista
 
-test: build
+test: demo
 	@QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:

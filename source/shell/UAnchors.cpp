@@ -36,12 +36,16 @@ void TAnchoredLayout::ParentResized(QSize size)
         const int right = size.width() - entry.RightGap;
         const int bottom = size.height() - entry.BottomGap;
         if (entry.Anchors & akRight) {
-            if (entry.Anchors & akLeft) r.setWidth(std::max(0, right - r.x()));
-            else r.moveLeft(right - r.width());
+            if (entry.Anchors & akLeft)
+                r.setWidth(std::max(0, right - r.x()));
+            else
+                r.moveLeft(right - r.width());
         }
         if (entry.Anchors & akBottom) {
-            if (entry.Anchors & akTop) r.setHeight(std::max(0, bottom - r.y()));
-            else r.moveTop(bottom - r.height());
+            if (entry.Anchors & akTop)
+                r.setHeight(std::max(0, bottom - r.y()));
+            else
+                r.moveTop(bottom - r.height());
         }
         entry.Control->setGeometry(r);
     }

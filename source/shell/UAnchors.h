@@ -9,8 +9,7 @@
 
 class QWidget;
 
-enum TAnchor : unsigned
-{
+enum TAnchor : unsigned {
     akLeft = 1,
     akTop = 2,
     akRight = 4,

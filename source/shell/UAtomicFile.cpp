@@ -70,7 +70,8 @@ TFileResult WriteFileAtomically(const fs::path& target, std::string_view bytes, 
         const std::size_t wanted = std::min(bytes.size(), options.FailAfterBytes);
         const std::size_t written = std::fwrite(bytes.data(), 1, wanted, file.get());
         bool ok = written == wanted && wanted == bytes.size() && FlushToDisk(file.get());
-        const std::string reason = wanted < bytes.size() ? std::string("the write was cut short") : std::strerror(errno);
+        const std::string reason =
+            wanted < bytes.size() ? std::string("the write was cut short") : std::strerror(errno);
         if (std::fclose(file.release()) != 0) ok = false;
         if (!ok) {
             fs::remove(temporary, ec);
@@ -97,7 +98,8 @@ TFileResult ReadWholeFile(const fs::path& source, std::string& bytes)
     if (!file) return TFileResult::Failure("Unable to open the file " + source.string() + ": " + std::strerror(errno));
     char buffer[16384];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, got);
     if (std::ferror(file.get())) return TFileResult::Failure("Unable to read the file " + source.string());
     return TFileResult::Success(bytes.size());
 }

@@ -11,12 +11,18 @@ QColor ColorFromSetting(std::int32_t value, const QColor& fallback)
         // The system colours a user is likely to find in a settings file.
         const QPalette palette = QApplication::palette();
         switch (bits & 0xFFu) {
-        case 5: return palette.color(QPalette::Base);        // window background
-        case 8: return palette.color(QPalette::Text);        // window text
-        case 15: return palette.color(QPalette::Button);     // button face
-        case 13: return palette.color(QPalette::Highlight);  // selection
-        case 14: return palette.color(QPalette::HighlightedText);
-        default: return fallback;
+        case 5:
+            return palette.color(QPalette::Base); // window background
+        case 8:
+            return palette.color(QPalette::Text); // window text
+        case 15:
+            return palette.color(QPalette::Button); // button face
+        case 13:
+            return palette.color(QPalette::Highlight); // selection
+        case 14:
+            return palette.color(QPalette::HighlightedText);
+        default:
+            return fallback;
         }
     }
     if (bits > 0x00FFFFFFu) return fallback;

@@ -7,9 +7,12 @@
 struct TFileResult
 {
     bool Ok = true;
-    std::string Message;    ///< what went wrong, naming the file; empty when Ok
-    std::size_t Count = 0;  ///< bytes written, or records read
+    std::string Message;   ///< what went wrong, naming the file; empty when Ok
+    std::size_t Count = 0; ///< bytes written, or records read
 
     static TFileResult Success(std::size_t count = 0) { return {true, {}, count}; }
-    static TFileResult Failure(std::string message, std::size_t count = 0) { return {false, std::move(message), count}; }
+    static TFileResult Failure(std::string message, std::size_t count = 0)
+    {
+        return {false, std::move(message), count};
+    }
 };

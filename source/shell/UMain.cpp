@@ -21,8 +21,10 @@ constexpr const char* MAIN = "Main";
 } // namespace
 
 TForm1::TForm1(TFormServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_settings(m_services.Folders.SettingsFile())
+    : QWidget(parent), m_services(std::move(services)), m_settings(m_services.Folders.SettingsFile()),
+      m_scan(m_services.Capture, Store, m_settings, m_services.Folders, m_services.Clock)
 {
+    Store.AddResetHook([this](TResetStep step) { ResetWindowParts(step); });
     setWindowTitle(QStringLiteral("Orbilista"));
     setWindowIcon(MakeProgramIcon());
     setMinimumSize(660, 245);
@@ -31,6 +33,26 @@ TForm1::TForm1(TFormServices services, QWidget* parent)
     ConnectHandlers();
     m_aboutBox = std::make_unique<TAboutBox>(this);
     FormCreate();
+}
+
+void TForm1::ResetWindowParts(TResetStep step)
+{
+    switch (step) {
+    case TResetStep::Bookmarks:
+        BookmarkList.clear();
+        break;
+    case TResetStep::StatusPanels:
+        for (int panel = 0; panel < 3; ++panel)
+            StatusBar1.SetText(panel, QString());
+        break;
+    case TResetStep::Views:
+        ChannelTree.clear();
+        ProgramList.clear();
+        DescText.clear();
+        break;
+    default:
+        break;
+    }
 }
 
 TForm1::~TForm1() = default;
@@ -77,8 +99,10 @@ void TForm1::FormCreate()
     const std::int64_t hours = m_settings.ReadInteger(MAIN, "AutoScan", 0);
     const std::int64_t interval = std::clamp<std::int64_t>(hours * HOURS_TO_MS, 0, std::numeric_limits<int>::max());
     ScanTimer.setInterval(static_cast<int>(interval));
-    if (interval != 0) ScanTimer.start();
-    else ScanTimer.stop();
+    if (interval != 0)
+        ScanTimer.start();
+    else
+        ScanTimer.stop();
     // 19: language items.
     for (int n = 1; n <= LANGUAGE_SECTIONS; ++n) {
         const std::string name = m_settings.ReadString("lng" + std::to_string(n), "Name", "");
@@ -102,6 +126,7 @@ void TForm1::FormCreate()
         if (name.empty()) continue;
         auto item = std::make_unique<QAction>(QString::fromLatin1(name), this);
         item->setData(n);
+        connect(item.get(), &QAction::triggered, this, [this, n] { BeginScan(n); });
         Scan1.addAction(item.get());
         ScanItems.push_back(std::move(item));
     }
@@ -131,6 +156,7 @@ void TForm1::CheckCaptureLibrary()
     Scan1.setEnabled(false);
     Scan1.menuAction()->setEnabled(false);
     ScanDisabled = true;
+    ScanTimer.stop();
 }
 
 void TForm1::ReadFontAndColours()
@@ -139,12 +165,13 @@ void TForm1::ReadFontAndColours()
     font.setFamily(QString::fromLatin1(m_settings.ReadString(MAIN, "FontName", font.family().toStdString())));
     const int size = m_settings.ReadInteger(MAIN, "FontSize", font.pointSize());
     if (size > 0) font.setPointSize(size);
-    m_fontColour = ColorFromSetting(m_settings.ReadInteger(MAIN, "FontColor", ColorToSetting(m_fontColour)),
-                                    m_fontColour);
+    m_fontColour =
+        ColorFromSetting(m_settings.ReadInteger(MAIN, "FontColor", ColorToSetting(m_fontColour)), m_fontColour);
     m_fontCharset = m_settings.ReadInteger(MAIN, "FontCharset", m_fontCharset);
     if (m_settings.ReadBool(MAIN, "FontBold", false)) font.setBold(true);
     const QColor current = ProgramList.palette().color(QPalette::Base);
-    const QColor background = ColorFromSetting(m_settings.ReadInteger(MAIN, "BckColor", ColorToSetting(current)), current);
+    const QColor background =
+        ColorFromSetting(m_settings.ReadInteger(MAIN, "BckColor", ColorToSetting(current)), current);
     ApplyPaneFont(font);
     ApplyPaneColours(background, m_fontColour);
 }
@@ -181,10 +208,7 @@ void TForm1::FormClose()
     Guarded([this] { WriteWindowSettings(); });
     // 5: the tray icon goes with the tray subsystem.
     // 6
-    if (CardOpen && m_services.Capture.DVBClose) {
-        m_services.Capture.DVBClose(-1);
-        CardOpen = false;
-    }
+    m_scan.Shutdown();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "UDialogs.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UScanControl.h"
 #include "USettingsFile.h"
 
 #include <QAction>
@@ -95,13 +96,19 @@ public:
     void Help1Click();
     void Filterbox1Click();
 
+    // ---- source/capture/UMainScan.cpp: scans ---------------------------------------------------
+    void BeginScan(int tag);
+    void Timer2Timer();
+    void ScanTimerTimer();
+
     // ---- the process-wide state the window owns ----------------------------------------------
     const TFolders& Folders() const { return m_services.Folders; }
     TSettingsFile& Settings() { return m_settings; }
     TEpgStore Store;
     std::uint8_t SelectedLng = 1;
     int HourBias = 0;
-    bool CardOpen = false;
+    bool CardOpen() const { return m_scan.CardOpen(); }
+    TScanControl& Scan() { return m_scan; }
     bool OnlyFavorites = false;
     bool ThemeView = false;
     bool ShowYear = false;
@@ -200,6 +207,9 @@ private:
     void CheckCaptureLibrary();
     void ReportWriteError(const TSettingsWriteError& error);
     void Guarded(const std::function<void()>& operation);
+    void ResetWindowParts(TResetStep step);
+    // UMainScan.cpp
+    void ScanEnd();
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();
@@ -212,6 +222,7 @@ private:
 
     TFormServices m_services;
     TSettingsFile m_settings;
+    TScanControl m_scan;
     TAnchoredLayout m_anchors;
     QRect m_normalRect;
     QPoint m_lastDragPoint;

@@ -70,7 +70,9 @@ void TForm1::PlaceControls()
     PlaceSurface();
     Surface.setCursor(Qt::SizeAllCursor);
     Surface.setMouseTracking(false);
-    Surface.OnPress = [this](QMouseEvent* e) { FormMouseDown(e->position().toPoint().x(), e->position().toPoint().y()); };
+    Surface.OnPress = [this](QMouseEvent* e) {
+        FormMouseDown(e->position().toPoint().x(), e->position().toPoint().y());
+    };
     Surface.OnMove = [this](QMouseEvent* e) {
         FormMouseMove(e->buttons(), e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
     };
@@ -151,7 +153,8 @@ void TForm1::ApplyStoredLayout()
 {
     // 8: column widths as stored.
     for (int column = 0; column < 5; ++column) {
-        const int width = m_settings.ReadInteger(MAIN, "plcsize" + std::to_string(column), ProgramList.columnWidth(column));
+        const int width =
+            m_settings.ReadInteger(MAIN, "plcsize" + std::to_string(column), ProgramList.columnWidth(column));
         ProgramList.setColumnWidth(column, width);
     }
     // 9: the window; its position is replaced by the centring of the first showing.
@@ -159,7 +162,8 @@ void TForm1::ApplyStoredLayout()
     // seen whole and would only cost memory.
     const QRect desktop = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 4096, 4096);
     const int w = std::min(m_settings.ReadInteger(MAIN, "wWidth", width()), std::max(desktop.width(), DESIGN_WIDTH));
-    const int h = std::min(m_settings.ReadInteger(MAIN, "wHeight", height()), std::max(desktop.height(), DESIGN_HEIGHT));
+    const int h =
+        std::min(m_settings.ReadInteger(MAIN, "wHeight", height()), std::max(desktop.height(), DESIGN_HEIGHT));
     const int x = m_settings.ReadInteger(MAIN, "wLeft", this->x());
     const int y = m_settings.ReadInteger(MAIN, "wTop", this->y());
     resize(w, h);
@@ -213,9 +217,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
         QWidget* control = nullptr;
-        if (watched == &ChannelTree || watched == ChannelTree.viewport()) control = &ChannelTree;
-        else if (watched == &ProgramList || watched == ProgramList.viewport()) control = &ProgramList;
-        else if (watched == &Edit1) control = &Edit1;
+        if (watched == &ChannelTree || watched == ChannelTree.viewport())
+            control = &ChannelTree;
+        else if (watched == &ProgramList || watched == ProgramList.viewport())
+            control = &ProgramList;
+        else if (watched == &Edit1)
+            control = &Edit1;
         if (control) MouseMove1(control);
     }
     return QWidget::eventFilter(watched, event);
@@ -257,7 +264,9 @@ void TForm1::showEvent(QShowEvent* event)
         const QRect centred(area.x() + (area.width() - m_normalRect.width()) / 2,
                             area.y() + (area.height() - m_normalRect.height()) / 2, m_normalRect.width(),
                             m_normalRect.height());
-        if (windowState() & Qt::WindowMaximized) m_normalRect = centred;
-        else move(centred.topLeft());
+        if (windowState() & Qt::WindowMaximized)
+            m_normalRect = centred;
+        else
+            move(centred.topLeft());
     }
 }

@@ -26,14 +26,16 @@ void TForm1::BuildMenus()
     MainMenu1.addMenu(&Saveto1);
     VDR1.setData(0);
     MV1.setData(1);
-    for (QAction* item : {&Html1, &XML1, &Csv1, &VDR1, &MV1}) Saveto1.addAction(item);
+    for (QAction* item : {&Html1, &XML1, &Csv1, &VDR1, &MV1})
+        Saveto1.addAction(item);
     // 2: Language, filled at start-up.
     MainMenu1.addMenu(&Laguage1);
     // 3: Bookmark
     MainMenu1.addMenu(&Bookmark1);
     notification1.setCheckable(true);
     notification1.setChecked(true);
-    for (QAction* item : {&Listbookmarks1, &Clearfile1, &notification1, &Clearscheduler1}) Bookmark1.addAction(item);
+    for (QAction* item : {&Listbookmarks1, &Clearfile1, &notification1, &Clearscheduler1})
+        Bookmark1.addAction(item);
     // 4: View
     MainMenu1.addMenu(&View1);
     OnlyFavorites1.setData(0);
@@ -50,7 +52,8 @@ void TForm1::BuildMenus()
     }
     for (QAction* item : {&OnlyFavorites1, &themelist1, &Year1, &Filterbox1, &Pastevents1, &IDPPVID1})
         item->setCheckable(true);
-    for (QAction* item : {&Year1, &Filterbox1, &Pastevents1, &IDPPVID1, &Orbilistaini1}) View1.addAction(item);
+    for (QAction* item : {&Year1, &Filterbox1, &Pastevents1, &IDPPVID1, &Orbilistaini1})
+        View1.addAction(item);
     // 5: Search, 6: Scan, 7: Help
     MainMenu1.addAction(&Search1);
     MainMenu1.addMenu(&Scan1);
@@ -59,10 +62,12 @@ void TForm1::BuildMenus()
     // Pop-up menus of the list and the tree.
     Addtobookmark1.setShortcut(QKeySequence(Qt::Key_Insert));
     DelBookmark.setShortcut(QKeySequence(Qt::Key_Delete));
-    for (QAction* item : {&Addtobookmark1, &DelBookmark, &Font1, &Backgroundcolor1}) PopupMenu1.addAction(item);
+    for (QAction* item : {&Addtobookmark1, &DelBookmark, &Font1, &Backgroundcolor1})
+        PopupMenu1.addAction(item);
     AddtoFavorites1.setShortcut(QKeySequence(Qt::Key_Insert));
     Removefromfavorites1.setShortcut(QKeySequence(Qt::Key_Delete));
-    for (QAction* item : {&AddtoFavorites1, &Removefromfavorites1}) PopupMenu2.addAction(item);
+    for (QAction* item : {&AddtoFavorites1, &Removefromfavorites1})
+        PopupMenu2.addAction(item);
     // The shortcuts act where the pop-up menus belong.
     for (QAction* item : {&Addtobookmark1, &DelBookmark}) {
         item->setShortcutContext(Qt::WidgetShortcut);
@@ -85,6 +90,8 @@ void TForm1::ConnectHandlers()
         Filterbox1.setChecked(!Filterbox1.isChecked());
         Filterbox1Click();
     });
+    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(&ScanTimer, &QTimer::timeout, this, [this] { ScanTimerTimer(); });
     connect(&ProgramList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1.popup(ProgramList.viewport()->mapToGlobal(at)); });
     connect(&ChannelTree, &QWidget::customContextMenuRequested, this,

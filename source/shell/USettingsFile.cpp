@@ -30,8 +30,10 @@ bool SameName(std::string_view a, std::string_view b)
 std::string_view Trim(std::string_view text)
 {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -79,7 +81,8 @@ TLines SplitLines(const std::string& bytes)
 std::string JoinLines(const TLines& lines)
 {
     std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
+    for (const auto& line : lines)
+        bytes += line + "\r\n";
     return bytes;
 }
 
@@ -96,7 +99,8 @@ std::optional<TSpan> FindSection(const TLines& lines, std::string_view section, 
         const auto name = SectionOf(lines[i]);
         if (!name || !SameName(*name, section)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && !SectionOf(lines[end])) ++end;
+        while (end < lines.size() && !SectionOf(lines[end]))
+            ++end;
         return TSpan{i, end};
     }
     return std::nullopt;
@@ -115,7 +119,8 @@ std::optional<std::size_t> FindKey(const TLines& lines, const TSpan& span, std::
 std::string OneLine(std::string_view value)
 {
     std::string text(value);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
 }
 
@@ -137,10 +142,14 @@ bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
         std::uint32_t number = 0;
         for (const char c : text) {
             int digit = 0;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
             number = number * 16 + static_cast<std::uint32_t>(digit);
         }
         // Eight hexadecimal digits cover the whole 32 bits: "$FFFFFFFF" is -1, as colour values need.
@@ -195,8 +204,7 @@ std::string TSettingsFile::ReadString(std::string_view section, std::string_view
     return std::string(Trim(std::string_view(lines[*line]).substr(valueStart)));
 }
 
-std::int32_t TSettingsFile::ReadInteger(std::string_view section, std::string_view key,
-                                        std::int32_t defaultValue) const
+std::int32_t TSettingsFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const
 {
     std::int32_t value = 0;
     return ParseSettingsInteger(ReadString(section, key, ""), value) ? value : defaultValue;
@@ -240,7 +248,8 @@ void TSettingsFile::WriteString(std::string_view section, std::string_view key, 
         lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
     } else {
         std::size_t at = span->Last;
-        while (at > span->First + 1 && Trim(lines[at - 1]).empty()) --at;
+        while (at > span->First + 1 && Trim(lines[at - 1]).empty())
+            --at;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     }
     Store(m_path, before, lines);

@@ -167,8 +167,8 @@ TEST_F(TWindowTest, AutomaticScanIntervalRule)
         bool Active;
         int Interval;
     };
-    for (const TRow& row : {TRow{"0", false, 0}, TRow{"2", true, 7200000}, TRow{"-3", false, 0},
-                            TRow{"abc", false, 0}, TRow{"100000", true, 2147483647}}) {
+    for (const TRow& row : {TRow{"0", false, 0}, TRow{"2", true, 7200000}, TRow{"-3", false, 0}, TRow{"abc", false, 0},
+                            TRow{"100000", true, 2147483647}}) {
         SCOPED_TRACE(row.Value);
         GivenSettings(std::string("[Main]\r\nAutoScan=") + row.Value + "\r\n");
         TForm1& form = Start();
@@ -226,8 +226,9 @@ TEST_F(TWindowTest, DraggingTheGapsStopsAtTheLimits)
     // A real press and drag on the gap between the tree and the list.
     const QPoint gap(form.ChannelTree.width(), 50);
     QTest::mousePress(&form.Surface, Qt::LeftButton, Qt::NoModifier, gap);
-    QMouseEvent move(QEvent::MouseMove, QPointF(gap - QPoint(50, 0)), form.Surface.mapToGlobal(QPointF(gap - QPoint(50, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(gap - QPoint(50, 0)),
+                     form.Surface.mapToGlobal(QPointF(gap - QPoint(50, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&form.Surface, &move);
     EXPECT_EQ(form.ChannelTree.width(), 300);
 }

@@ -1,0 +1,54 @@
+// TForm1's scan handlers: the Scan menu, the 500 ms poll and the automatic scan, as thin callers of scan
+// control that show its results in the status bar, the progress bar and the menus.
+#include "UMain.h"
+
+void TForm1::BeginScan(int tag)
+{
+    // The favourites of the provider shown are saved before a new scan (the favourites subsystem does it).
+    const TBeginResult result = m_scan.BeginScan(tag);
+    if (result == TBeginResult::CardFailed) {
+        m_services.Dialogs.ShowMessage(QString::fromLatin1(TScanControl::CARD_FAILED_MESSAGE));
+        Scan1.menuAction()->setEnabled(false);
+        return;
+    }
+    Timer2.start();
+}
+
+void TForm1::Timer2Timer()
+{
+    // The Digital+ PID switches wait 100 ms: no tick may come in between.
+    Timer2.stop();
+    const TScanProgress progress = m_scan.Poll();
+    ProgressBar1.setValue(progress.Level);
+    const auto texts = TScanControl::StatusTexts(progress);
+    for (int panel = 0; panel < 3; ++panel)
+        StatusBar1.SetText(panel, QString::fromLatin1(texts[static_cast<std::size_t>(panel)]));
+    if (progress.Complete) {
+        ScanEnd();
+        return;
+    }
+    if (m_scan.CardOpen()) Timer2.start();
+}
+
+void TForm1::ScanEnd()
+{
+    Timer2.stop();
+    // The Scan menu stays disabled while the guide is finalised and saved.
+    Scan1.menuAction()->setEnabled(false);
+    const TScanEnd end = m_scan.EndScan(HourBias);
+    ProgressBar1.setValue(0);
+    Scan1.menuAction()->setEnabled(!ScanDisabled);
+    if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
+    if (!end.Settings.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Settings.Message));
+    // The bookmarks and the reload of the saved guide come with the provider menu and the bookmarks.
+    m_scan.FinishScan();
+}
+
+void TForm1::ScanTimerTimer()
+{
+    if (ScanDisabled) return;
+    // "AutoScanProv" counts the Scan menu items from 0; a position with no item starts nothing.
+    const int position = m_settings.ReadInteger("Main", "AutoScanProv", 1);
+    if (position < 0 || static_cast<std::size_t>(position) >= ScanItems.size()) return;
+    BeginScan(ScanItems[static_cast<std::size_t>(position)]->data().toInt());
+}

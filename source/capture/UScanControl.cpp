@@ -1,0 +1,235 @@
+// The scan's road: open and tune the card, install the capture filters of the provider's format, poll the
+// decoders' progress, move a Digital+ scan from PID to PID, and at the end finalise and save the guide.
+#include "UScanControl.h"
+
+#include "UGuideFinalisation.h"
+#include "UXmlGuideWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t PID_TITLES = 210;
+constexpr std::int32_t PID_SUMMARIES = 211;
+constexpr std::int32_t PID_DPLUS_CHANNELS = 561;
+constexpr std::int32_t PID_DPLUS_EVENTS = 564;
+constexpr std::int32_t PID_DPLUS_SUMMARIES = 566;
+constexpr int SETTLE_MS = 1000;      // after opening the card or removing an abandoned scan's filters
+constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
+constexpr const char* MAIN = "Main";
+
+const std::vector<std::uint8_t> DPLUS_CHANNEL_TABLES = {0xC0, 0xC8, 0xFD, 0xFE, 0xF0, 0xE1};
+const std::vector<std::uint8_t> DPLUS_EVENT_TABLES = {0xE6, 0xC0};
+const std::vector<std::uint8_t> DPLUS_SUMMARY_TABLES = {0x96, 0xC0};
+
+// The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter.
+void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+{
+    reinterpret_cast<TMHWDecoder*>(argument)->OnTitleData(data, length);
+}
+
+void DVBCALL MhwSummaryCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+{
+    reinterpret_cast<TMHWDecoder*>(argument)->OnSummaryData(data, length);
+}
+
+// Digital+ payloads: their decoder comes with the Digital+ section filter; until then they are dropped.
+void DVBCALL DigitalPlusCallback(const std::uint8_t*, std::int32_t, std::intptr_t) {}
+
+} // namespace
+
+const char* PhaseName(TScanPhase phase)
+{
+    switch (phase) {
+    case TScanPhase::Idle:
+        return "idle";
+    case TScanPhase::MediaHighway:
+        return "PIDs 210/211";
+    case TScanPhase::DigitalPlusChannels:
+        return "PID 561";
+    case TScanPhase::DigitalPlusEvents:
+        return "PID 564";
+    case TScanPhase::DigitalPlusSummaries:
+        return "PID 566";
+    }
+    return "";
+}
+
+TScanControl::TScanControl(const TDVBCoreTable& capture, TEpgStore& store, TSettingsFile& settings, TFolders folders,
+                           IClock& clock)
+    : m_capture(capture), m_store(store), m_settings(settings), m_folders(std::move(folders)), m_clock(clock),
+      m_mhw(store)
+{
+    m_store.AddResetHook([this](TResetStep step) {
+        if (step == TResetStep::SectionAssemblers) m_mhw.ResetAssemblers();
+        if (step == TResetStep::ScanControl) {
+            m_primaryFilter = 0;
+            m_secondaryFilter = 0;
+            m_pid564SwitchPending = true;
+            m_pid566SwitchPending = true;
+        }
+    });
+}
+
+TScanControl::~TScanControl()
+{
+    Shutdown();
+}
+
+std::uint32_t TScanControl::AddFilter(std::int32_t pid, TDVBCallback callback, void* context)
+{
+    if (!m_capture.DVBAddFilter) return 0;
+    return m_capture.DVBAddFilter(pid, callback, reinterpret_cast<std::intptr_t>(context), 0, 0, 0);
+}
+
+void TScanControl::RemoveFilters()
+{
+    if (!m_capture.DVBDelFilter) return;
+    m_capture.DVBDelFilter(m_primaryFilter);
+    if (m_phase == TScanPhase::MediaHighway || m_secondaryFilter != 0) m_capture.DVBDelFilter(m_secondaryFilter);
+}
+
+TBeginResult TScanControl::BeginScan(int section)
+{
+    // 1: abandon a running scan (the card stays open), or open the card.
+    const bool restart = m_cardOpen;
+    if (restart) {
+        if (m_capture.DVBDelFilter) {
+            m_capture.DVBDelFilter(m_primaryFilter);
+            m_capture.DVBDelFilter(m_secondaryFilter);
+        }
+    } else {
+        const auto cardType = static_cast<TDVBCardType>(m_settings.ReadInteger(MAIN, "cardtype", 0));
+        if (!m_capture.DVBInit || m_capture.DVBInit(&cardType) != 0) return TBeginResult::CardFailed;
+        m_cardOpen = true;
+    }
+    m_phase = TScanPhase::Idle;
+    // 2: let the card settle; no callback of the abandoned scan can run after this wait.
+    m_clock.SleepMs(SETTLE_MS);
+    ReleaseSectionFilter();
+    // 3
+    m_store.Reset(m_clock.Now());
+    // 4: the scan section and the tuning.
+    const std::string name = "prov" + std::to_string(section);
+    m_store.ProviderName = m_settings.ReadString(name, "Name", "orbilista");
+    TScanTuning tuning;
+    tuning.Freq = m_settings.ReadInteger(name, "Freq", tuning.Freq);
+    tuning.SR = m_settings.ReadInteger(name, "SR", tuning.SR);
+    tuning.Pol = m_settings.ReadBool(name, "Pol", tuning.Pol);
+    tuning.Diseqc = m_settings.ReadInteger(name, "Diseqc", tuning.Diseqc);
+    m_tuning = MakeTuningBlock(tuning, m_tuning.DiseqcCode);
+    if (m_capture.DVBParams) m_capture.DVBParams(m_tuning.Block.data(), DVBPARAMS_MODE);
+    // 5
+    m_priority.Raise();
+    // 6: only the exact name selects the Digital+ format.
+    m_store.DigitalPlusMode = m_store.ProviderName == DIGITAL_PLUS;
+    // 7
+    if (m_store.DigitalPlusMode) {
+        SetUpSectionFilter(DPLUS_CHANNEL_TABLES);
+        m_primaryFilter = AddFilter(PID_DPLUS_CHANNELS, &DigitalPlusCallback, this);
+        m_phase = TScanPhase::DigitalPlusChannels;
+    } else {
+        m_primaryFilter = AddFilter(PID_TITLES, &MhwTitleCallback, &m_mhw);
+        m_secondaryFilter = AddFilter(PID_SUMMARIES, &MhwSummaryCallback, &m_mhw);
+        m_phase = TScanPhase::MediaHighway;
+    }
+    // 8: the host starts its poll timer.
+    m_cardOpen = true;
+    return restart ? TBeginResult::Restarted : TBeginResult::Started;
+}
+
+void TScanControl::SetUpSectionFilter(std::vector<std::uint8_t> tableIds)
+{
+    m_sectionTableIds = std::move(tableIds);
+}
+
+void TScanControl::ReleaseSectionFilter()
+{
+    m_sectionTableIds.clear();
+}
+
+void TScanControl::SwitchDigitalPlusPid(std::int32_t pid, std::vector<std::uint8_t> tableIds, TScanPhase phase)
+{
+    if (m_capture.DVBDelFilter) m_capture.DVBDelFilter(m_primaryFilter);
+    m_clock.SleepMs(FILTER_DRAIN_MS);
+    ReleaseSectionFilter();
+    SetUpSectionFilter(std::move(tableIds));
+    m_primaryFilter = AddFilter(pid, &DigitalPlusCallback, this);
+    m_phase = phase;
+}
+
+TScanProgress TScanControl::Poll()
+{
+    TScanProgress progress;
+    // 1: the signal level.
+    m_tunerInfo.fill(0);
+    if (m_capture.DVBGetTunerInfo) m_capture.DVBGetTunerInfo(m_tunerInfo.data());
+    const int level = m_tunerInfo[TUNER_INFO_LEVEL_OFFSET] | (m_tunerInfo[TUNER_INFO_LEVEL_OFFSET + 1] << 8);
+    progress.Level = std::min(level, 100);
+    // 2: the counts.
+    progress.Channels = m_store.ChannelCount.load();
+    progress.Events = m_store.ProgramCount.load();
+    progress.Descriptions = m_store.SummaryCount.load();
+    // 3: a Digital+ scan moves on from PID to PID as its tables complete.
+    if (m_cardOpen && m_store.DigitalPlusMode) {
+        if (!m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() && m_pid564SwitchPending) {
+            m_pid564SwitchPending = false;
+            SwitchDigitalPlusPid(PID_DPLUS_EVENTS, DPLUS_EVENT_TABLES, TScanPhase::DigitalPlusEvents);
+        }
+        if (!m_store.EventsWanted.load() && !m_pid564SwitchPending && m_pid566SwitchPending) {
+            m_pid566SwitchPending = false;
+            SwitchDigitalPlusPid(PID_DPLUS_SUMMARIES, DPLUS_SUMMARY_TABLES, TScanPhase::DigitalPlusSummaries);
+        }
+    }
+    // 4
+    progress.Complete = m_cardOpen && !m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() &&
+                        !m_store.EventsWanted.load() && !m_store.SummariesWanted.load();
+    progress.Phase = m_phase;
+    return progress;
+}
+
+TScanEnd TScanControl::EndScan(int hourBias)
+{
+    TScanEnd end;
+    // 2-3: after DVBClose no callback can reach the decoders or the section filter any more.
+    RemoveFilters();
+    if (m_capture.DVBClose) m_capture.DVBClose(-1);
+    ReleaseSectionFilter();
+    // 4-5
+    m_priority.Restore();
+    m_primaryFilter = 0;
+    m_secondaryFilter = 0;
+    m_phase = TScanPhase::Idle;
+    // 6
+    FinaliseGuide(m_store, hourBias);
+    // 7: written only when the store holds a channel; a failed write keeps the previous file.
+    const TScanSaveResult saved = SaveScanGuide(m_store, m_folders, hourBias);
+    end.Written = saved.Written;
+    end.Save = saved.File;
+    // 8: "Provider" names the guide file even when nothing was written, so an older file of that name loads.
+    end.GuidePath = m_folders.DataFile(m_store.ProviderName + ".xml");
+    try {
+        m_settings.WriteString(MAIN, "Provider", end.GuidePath);
+    } catch (const TSettingsWriteError& error) {
+        end.Settings = TFileResult::Failure(error.what());
+    }
+    return end;
+}
+
+void TScanControl::Shutdown()
+{
+    if (!m_cardOpen) return;
+    if (m_capture.DVBClose) m_capture.DVBClose(-1);
+    ReleaseSectionFilter();
+    m_priority.Restore();
+    m_primaryFilter = 0;
+    m_secondaryFilter = 0;
+    m_phase = TScanPhase::Idle;
+    m_cardOpen = false;
+}
+
+std::array<std::string, 3> TScanControl::StatusTexts(const TScanProgress& progress)
+{
+    return {"  Channels : " + std::to_string(progress.Channels), "  Events : " + std::to_string(progress.Events),
+            "  Descriptions : " + std::to_string(progress.Descriptions)};
+}

@@ -1,0 +1,117 @@
+// Scan control: one scan from opening the card to the saved guide. The host (the window or the headless tool)
+// calls BeginScan, then Poll every 500 ms, and EndScan once Poll reports every table in. No Qt here.
+//
+// Threads: the capture callbacks write the store from the library's thread between DVBAddFilter and
+// DVBDelFilter. The host's thread reads only the counts and the wanted flags (atomics) until EndScan has
+// removed every filter and closed the card; the store is reset only when no filter is installed.
+#pragma once
+
+#include "DVBCore.h"
+#include "UClock.h"
+#include "UEpgStore.h"
+#include "UFileResult.h"
+#include "UFolders.h"
+#include "UGetMHWEPG.h"
+#include "UProcessPriority.h"
+#include "USettingsFile.h"
+#include "UTuningBlock.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TScanPhase {
+    Idle,
+    MediaHighway,         ///< PIDs 210 and 211 at once
+    DigitalPlusChannels,  ///< PID 561: channels and themes
+    DigitalPlusEvents,    ///< PID 564: events
+    DigitalPlusSummaries, ///< PID 566: summaries
+};
+
+const char* PhaseName(TScanPhase phase);
+
+enum class TBeginResult {
+    Started,    ///< the card was opened and tuned
+    Restarted,  ///< a running scan was abandoned and the card tuned anew
+    CardFailed, ///< DVBInit refused: nothing else was done
+};
+
+struct TScanProgress
+{
+    std::uint16_t Channels = 0;
+    std::uint16_t Events = 0;
+    std::uint16_t Descriptions = 0;
+    int Level = 0;         ///< signal level 0 to 100
+    bool Complete = false; ///< every wanted table is in: time for EndScan
+    TScanPhase Phase = TScanPhase::Idle;
+};
+
+struct TScanEnd
+{
+    bool Written = false;  ///< a guide file was written (the store held at least one channel)
+    std::string GuidePath; ///< the provider's guide file, also stored as "Provider"
+    TFileResult Save;      ///< the guide file write; a failure names the file, the old file is kept
+    TFileResult Settings;  ///< the "Provider" write
+};
+
+class TScanControl
+{
+public:
+    static constexpr const char* CARD_FAILED_MESSAGE = "Unable to start dvb card";
+    static constexpr const char* DIGITAL_PLUS = "Digital+";
+
+    TScanControl(const TDVBCoreTable& capture, TEpgStore& store, TSettingsFile& settings, TFolders folders,
+                 IClock& clock);
+    /// Closes the card when a scan is still running, so no callback outlives the decoders.
+    ~TScanControl();
+    TScanControl(const TScanControl&) = delete;
+    TScanControl& operator=(const TScanControl&) = delete;
+
+    /// Starts (or restarts) a scan of the scan section "prov" + section. The host saves the provider section
+    /// before a scan that is not a restart, and starts its 500 ms timer on success.
+    TBeginResult BeginScan(int section);
+    /// The 500 ms poll: level and counts, the Digital+ PID switches, and whether every table is in.
+    TScanProgress Poll();
+    /// Removes the filters, closes the card, finalises and saves the guide and records it as "Provider".
+    /// The host then reloads the saved guide and calls FinishScan.
+    TScanEnd EndScan(int hourBias);
+    void FinishScan() { m_cardOpen = false; }
+    /// Shut-down during a scan: the card is closed with all its filters; nothing of the partial guide is kept.
+    void Shutdown();
+
+    bool CardOpen() const { return m_cardOpen; }
+    TScanPhase Phase() const { return m_phase; }
+    std::uint32_t PrimaryFilterHandle() const { return m_primaryFilter; }
+    std::uint32_t SecondaryFilterHandle() const { return m_secondaryFilter; }
+    /// The table ids the current Digital+ section filter takes (empty when there is none).
+    const std::vector<std::uint8_t>& SectionFilterTableIds() const { return m_sectionTableIds; }
+
+    /// The three status-bar texts: "  Channels : n", "  Events : n", "  Descriptions : n".
+    static std::array<std::string, 3> StatusTexts(const TScanProgress& progress);
+
+private:
+    void SetUpSectionFilter(std::vector<std::uint8_t> tableIds);
+    void ReleaseSectionFilter();
+    void SwitchDigitalPlusPid(std::int32_t pid, std::vector<std::uint8_t> tableIds, TScanPhase phase);
+    std::uint32_t AddFilter(std::int32_t pid, TDVBCallback callback, void* context);
+    void RemoveFilters();
+
+    TDVBCoreTable m_capture;
+    TEpgStore& m_store;
+    TSettingsFile& m_settings;
+    TFolders m_folders;
+    IClock& m_clock;
+    TMHWDecoder m_mhw;
+    TPriorityBoost m_priority;
+
+    bool m_cardOpen = false;
+    TScanPhase m_phase = TScanPhase::Idle;
+    std::uint32_t m_primaryFilter = 0;
+    std::uint32_t m_secondaryFilter = 0;
+    bool m_pid564SwitchPending = true;
+    bool m_pid566SwitchPending = true;
+    TTuning m_tuning;
+    TTunerInfo m_tunerInfo{};
+    std::vector<std::uint8_t> m_sectionTableIds;
+};

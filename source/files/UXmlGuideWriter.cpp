@@ -1,0 +1,194 @@
+// Builds the whole guide file in one reserved string, then replaces the target through the atomic write.
+#include "UXmlGuideWriter.h"
+
+#include "UAtomicFile.h"
+#include "UEpgDates.h"
+#include "UEpgStore.h"
+#include "UFolders.h"
+#include "UTextCleaning.h"
+#include "UZoneSuffix.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+
+namespace {
+
+constexpr std::string_view HEADER = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                                    "\r\n"
+                                    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
+constexpr std::string_view FOOTER = "</tv>\r\n";
+constexpr std::string_view NO_DESCRIPTION = "<desc>No description</desc>\r\n";
+constexpr int CHANNEL_ID_DIGITS = 8;
+/// Bytes of a programme's fixed parts, the two zone suffixes and the variable texts aside (a bound, not exact).
+constexpr std::size_t PROGRAMME_FIXED_SIZE = 200;
+constexpr std::size_t CHANNEL_FIXED_SIZE = 64;
+
+/// The rightmost `width` decimal digits of value, zero-padded.
+void PutDigits(char* out, unsigned value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+void AppendChannelId(std::string& out, unsigned number)
+{
+    char digits[CHANNEL_ID_DIGITS];
+    PutDigits(digits, number, CHANNEL_ID_DIGITS);
+    out.append(digits, sizeof digits);
+}
+
+void AppendUnsigned(std::string& out, std::uint32_t value)
+{
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+/// "YYYYMMDDhhmmss" of a date-time, rounded to the millisecond first; a value that cannot be decoded gives zeros.
+void AppendTimestamp(std::string& out, double dateTime)
+{
+    const TDateParts date = DecodeDate(dateTime);
+    const TTimeParts time = DecodeTime(dateTime);
+    char digits[14];
+    PutDigits(digits, static_cast<unsigned>(date.Year), 4);
+    PutDigits(digits + 4, static_cast<unsigned>(date.Month), 2);
+    PutDigits(digits + 6, static_cast<unsigned>(date.Day), 2);
+    PutDigits(digits + 8, static_cast<unsigned>(time.Hour), 2);
+    PutDigits(digits + 10, static_cast<unsigned>(time.Minute), 2);
+    PutDigits(digits + 12, static_cast<unsigned>(time.Second), 2);
+    out.append(digits, sizeof digits);
+}
+
+/// Programme numbers with a record behind them; anything else in a list is skipped.
+bool IsStoredProgram(const TEpgStore& store, std::uint16_t number)
+{
+    return number >= 1 && number <= store.ProgramCount && number < store.Programs.size();
+}
+
+/// The summary a programme points to, or nullptr when it has none (or points past the stored summaries).
+const TSummary* SummaryOf(const TEpgStore& store, const Tprogram& program)
+{
+    const std::uint16_t number = program.SummaryIndex;
+    if (number == 0 || number > store.SummaryCount || number >= store.Summaries.size()) return nullptr;
+    return &store.Summaries[number];
+}
+
+std::size_t EstimatedSize(const TEpgStore& store, std::span<const TGuideChannel> channels, std::size_t zoneSize)
+{
+    std::size_t size = HEADER.size() + FOOTER.size();
+    for (const TGuideChannel& channel : channels) {
+        size += CHANNEL_FIXED_SIZE + channel.Label.size();
+        for (const std::uint16_t number : store.Events(channel.Number)) {
+            if (!IsStoredProgram(store, number)) continue;
+            const Tprogram& program = store.Programs[number];
+            const TSummary* summary = SummaryOf(store, program);
+            size += PROGRAMME_FIXED_SIZE + 2 * zoneSize + program.Title.size() + program.ThemeText.size() +
+                    (summary ? summary->Text.size() : 0);
+        }
+    }
+    return size;
+}
+
+void AppendChannelBlock(std::string& out, const TGuideChannel& channel)
+{
+    out += "<channel id=\"";
+    AppendChannelId(out, channel.Number);
+    out += "\">\r\n<display-name>";
+    out += CleanText(channel.Label);
+    out += "</display-name>\r\n</channel>\r\n";
+}
+
+void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
+                     int hourBias, std::string_view zoneSuffix)
+{
+    const double start = IncHour(program.StartTime, -hourBias);
+    const double stop = IncMinute(start, program.Duration);
+
+    out += "<programme channel=\"";
+    AppendChannelId(out, channelNumber);
+    out += "\" start=\"";
+    AppendTimestamp(out, start);
+    out += zoneSuffix;
+    out += "\" stop=\"";
+    AppendTimestamp(out, stop);
+    out += zoneSuffix;
+    out += "\" ppv=\"";
+    AppendUnsigned(out, program.EventKey);
+    out += "\" id=\"";
+    AppendUnsigned(out, program.ProgramId);
+    out += "\">\r\n<title>";
+    out += program.Title;
+    out += "</title>\r\n<category>";
+    out += program.ThemeText;
+    out += "</category>\r\n";
+    if (const TSummary* summary = SummaryOf(store, program)) {
+        out += "<desc>";
+        out += summary->Text;
+        out += "</desc>\r\n";
+    } else {
+        out += NO_DESCRIPTION;
+    }
+    out += "</programme>\r\n";
+}
+
+/// A provider name is used as a file name in the data folder; a separator would place the file elsewhere.
+bool IsPlainFileName(const std::string& name)
+{
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+std::vector<TGuideChannel> AllStoreChannels(const TEpgStore& store)
+{
+    const std::size_t count = std::min<std::size_t>(store.ChannelCount, TEpgStore::MAX_CHANNELS);
+    std::vector<TGuideChannel> channels;
+    channels.reserve(count);
+    for (std::size_t i = 1; i <= count; ++i)
+        channels.push_back({static_cast<std::uint16_t>(i), store.Channels[i].ChannelName});
+    return channels;
+}
+
+std::string BuildXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+                          std::string_view zoneSuffix)
+{
+    std::string out;
+    out.reserve(EstimatedSize(store, channels, zoneSuffix.size()));
+    out += HEADER;
+    for (const TGuideChannel& channel : channels)
+        AppendChannelBlock(out, channel);
+    for (const TGuideChannel& channel : channels) {
+        for (const std::uint16_t number : store.Events(channel.Number)) {
+            if (IsStoredProgram(store, number))
+                AppendProgramme(out, store, channel.Number, store.Programs[number], hourBias, zoneSuffix);
+        }
+    }
+    out += FOOTER;
+    return out;
+}
+
+TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+                          std::string_view zoneSuffix, const std::filesystem::path& target)
+{
+    if (channels.empty()) return TFileResult::Success(0);
+    return WriteFileAtomically(target, BuildXmlGuide(store, channels, hourBias, zoneSuffix));
+}
+
+TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, int hourBias)
+{
+    TScanSaveResult result;
+    result.Path = folders.DataFile(store.ProviderName + ".xml");
+    const std::vector<TGuideChannel> channels = AllStoreChannels(store);
+    if (channels.empty()) return result;
+    if (!IsPlainFileName(store.ProviderName)) {
+        result.File = TFileResult::Failure("Unable to write the file " + result.Path +
+                                           ": the provider name is not a plain file name");
+        return result;
+    }
+    result.File = WriteXmlGuide(store, channels, hourBias, CurrentZoneSuffix(), result.Path);
+    result.Written = result.File.Ok;
+    return result;
+}

@@ -1,0 +1,370 @@
+// The XML guide file: its bytes for a small guide, the time fields, channel ids and numbers, the zone suffix,
+// the scan save and what a refused write leaves behind.
+#include "UXmlGuideWriter.h"
+
+#include "UEpgDates.h"
+#include "UEpgStore.h"
+#include "UFolders.h"
+#include "UZoneSuffix.h"
+
+#include "../support/UTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double MS = 1.0 / 86'400'000.0;
+
+class XmlGuideWriter : public ::testing::Test
+{
+protected:
+    XmlGuideWriter() : m_storage(std::make_unique<TEpgStore>()), store(*m_storage)
+    {
+        store.Reset(EncodeDateTime(2005, 3, 12, 10, 0, 0, 0));
+        store.ProviderName = "Demo";
+    }
+
+    std::uint16_t AddChannel(std::string name)
+    {
+        const std::uint16_t c = store.AppendChannel();
+        store.Channels[c].ChannelName = std::move(name);
+        return c;
+    }
+
+    /// A finalised programme, added to its channel's list.
+    Tprogram& AddProgramme(std::uint8_t channel, double start, std::uint16_t duration, std::string title)
+    {
+        const std::uint16_t k = store.AppendProgram();
+        Tprogram& p = store.Programs[k];
+        p.ChannelIndex = channel;
+        p.StartTime = start;
+        p.Duration = duration;
+        p.Title = std::move(title);
+        p.EventKey = 1;
+        p.ProgramId = 2;
+        store.AddEvent(channel, k);
+        return p;
+    }
+
+    std::uint16_t AddSummary(std::string text)
+    {
+        const std::uint16_t s = store.AppendSummary();
+        store.Summaries[s] = {s, std::move(text)};
+        return s;
+    }
+
+    std::string Build(int bias = 0, std::string_view zone = " +0100") const
+    {
+        const auto channels = AllStoreChannels(store);
+        return BuildXmlGuide(store, channels, bias, zone);
+    }
+
+    /// The first programme line of a file, without its line end.
+    static std::string ProgrammeLine(const std::string& file)
+    {
+        const auto begin = file.find("<programme ");
+        if (begin == std::string::npos) return {};
+        return file.substr(begin, file.find("\r\n", begin) - begin);
+    }
+
+private:
+    std::unique_ptr<TEpgStore> m_storage;
+
+protected:
+    TEpgStore& store;
+};
+
+TEST_F(XmlGuideWriter, WritesTheFixedLayoutByteForByte)
+{
+    AddChannel("Canal Uno       ");
+    AddChannel("a & b"); // no programmes
+    Tprogram& first = AddProgramme(1, EncodeDateTime(2005, 3, 12, 14, 30, 0, 0), 90, "Cine <b>&amp; \"x\"");
+    first.ThemeText = "cine & <drama>";
+    first.EventKey = 4'294'967'295u;
+    first.ProgramId = 123;
+    first.SummaryFlag = true;
+    first.SummaryIndex = AddSummary("Line one\r\nLine two & <three>");
+    Tprogram& second = AddProgramme(1, EncodeDateTime(2005, 3, 12, 16, 0, 0, 0), 0, "Sin resumen");
+    second.EventKey = 0;
+    second.ProgramId = 0;
+    second.SummaryFlag = true; // a flag alone gives no description
+
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                                 "\r\n"
+                                 "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
+                                 "<channel id=\"00000001\">\r\n"
+                                 "<display-name>Canal Uno</display-name>\r\n"
+                                 "</channel>\r\n"
+                                 "<channel id=\"00000002\">\r\n"
+                                 "<display-name>a   b</display-name>\r\n"
+                                 "</channel>\r\n"
+                                 "<programme channel=\"00000001\" start=\"20050312143000 +0100\" "
+                                 "stop=\"20050312160000 +0100\" ppv=\"4294967295\" id=\"123\">\r\n"
+                                 "<title>Cine <b>&amp; \"x\"</title>\r\n"
+                                 "<category>cine & <drama></category>\r\n"
+                                 "<desc>Line one\r\nLine two & <three></desc>\r\n"
+                                 "</programme>\r\n"
+                                 "<programme channel=\"00000001\" start=\"20050312160000 +0100\" "
+                                 "stop=\"20050312160000 +0100\" ppv=\"0\" id=\"0\">\r\n"
+                                 "<title>Sin resumen</title>\r\n"
+                                 "<category></category>\r\n"
+                                 "<desc>No description</desc>\r\n"
+                                 "</programme>\r\n"
+                                 "</tv>\r\n";
+    EXPECT_EQ(Build(), expected);
+}
+
+TEST_F(XmlGuideWriter, WritesStartAndStopWithoutTheHourBias)
+{
+    struct TRow
+    {
+        const char* name;
+        double start;
+        std::uint16_t duration;
+        int bias;
+        const char* startText;
+        const char* stopText;
+    };
+    const std::vector<TRow> rows = {
+        {"bias +2", EncodeDateTime(2005, 5, 1, 22, 0, 0, 0), 30, 2, "20050501200000", "20050501203000"},
+        {"bias -1 across the year end", EncodeDateTime(2005, 12, 31, 23, 30, 0, 0), 60, -1, "20060101003000",
+         "20060101013000"},
+        {"duration 0", EncodeDateTime(2005, 3, 12, 14, 30, 0, 0), 0, 0, "20050312143000", "20050312143000"},
+        {"stop after midnight", EncodeDateTime(2005, 3, 12, 23, 0, 0, 0), 90, 0, "20050312230000", "20050313003000"},
+        {"longest duration", EncodeDateTime(2005, 3, 12, 14, 30, 0, 0), 65535, 0, "20050312143000", "20050427024500"},
+        {"just under a whole minute rounds to it", EncodeDateTime(2005, 3, 12, 20, 30, 0, 0) - 0.4 * MS, 15, 0,
+         "20050312203000", "20050312204500"},
+        {"seconds follow the value", EncodeDateTime(2005, 3, 12, 20, 30, 15, 0), 1, 0, "20050312203015",
+         "20050312203115"},
+        {"29 February", EncodeDateTime(2008, 2, 28, 23, 30, 0, 0), 60, 0, "20080228233000", "20080229003000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.Reset(0);
+        AddChannel("One");
+        Tprogram& p = AddProgramme(1, row.start, row.duration, "T");
+        p.EventKey = 7;
+        p.ProgramId = 8;
+        EXPECT_EQ(ProgrammeLine(Build(row.bias, " -0330")), std::string("<programme channel=\"00000001\" start=\"") +
+                                                                row.startText + " -0330\" stop=\"" + row.stopText +
+                                                                " -0330\" ppv=\"7\" id=\"8\">");
+    }
+}
+
+TEST_F(XmlGuideWriter, WritesASelectionInItsOrderWithItsNumbersAndLabels)
+{
+    for (int c = 1; c <= 12; ++c)
+        AddChannel("Channel " + std::to_string(c));
+    AddProgramme(12, EncodeDateTime(2005, 3, 12, 20, 0, 0, 0), 30, "On twelve").ProgramId = 1212;
+    AddProgramme(3, EncodeDateTime(2005, 3, 12, 19, 0, 0, 0), 30, "On three").ProgramId = 33;
+    const std::vector<TGuideChannel> selection = {{12, "Doce & <alias>"}, {3, "  Tres  "}, {65535, "No list"}};
+
+    const std::string file = BuildXmlGuide(store, selection, 0, " +0000");
+
+    const auto block12 = file.find("<channel id=\"00000012\">\r\n<display-name>Doce    alias</display-name>\r\n");
+    const auto block3 = file.find("<channel id=\"00000003\">\r\n<display-name>Tres</display-name>\r\n");
+    const auto block65535 = file.find("<channel id=\"00065535\">\r\n<display-name>No list</display-name>\r\n");
+    const auto programme12 = file.find("<programme channel=\"00000012\" start=\"20050312200000 +0000\"");
+    const auto programme3 = file.find("<programme channel=\"00000003\" start=\"20050312190000 +0000\"");
+    ASSERT_NE(block12, std::string::npos);
+    ASSERT_NE(programme3, std::string::npos);
+    EXPECT_LT(block12, block3);
+    EXPECT_LT(block3, block65535);
+    EXPECT_LT(block65535, programme12);
+    EXPECT_LT(programme12, programme3); // channel by channel, in selection order, not by start
+    EXPECT_EQ(file.find("<programme", programme3 + 1), std::string::npos);
+    EXPECT_EQ(file.find("Channel "), std::string::npos); // labels, not store names
+}
+
+TEST_F(XmlGuideWriter, SkipsListEntriesAndSummaryNumbersWithoutRecords)
+{
+    AddChannel("One");
+    Tprogram& p = AddProgramme(1, EncodeDateTime(2005, 3, 12, 20, 0, 0, 0), 30, "Kept");
+    p.SummaryIndex = 5; // past SummaryCount
+    store.AddEvent(1, 0);
+    store.AddEvent(1, 4000); // a slot past ProgramCount
+
+    const std::string file = Build();
+
+    EXPECT_EQ(file.find("<programme", file.find("<programme") + 1), std::string::npos);
+    EXPECT_NE(file.find("<title>Kept</title>\r\n<category></category>\r\n<desc>No description</desc>\r\n"),
+              std::string::npos);
+}
+
+TEST_F(XmlGuideWriter, ListsEveryStoreChannelWithItsName)
+{
+    AddChannel("Uno             ");
+    AddChannel("");
+    const auto channels = AllStoreChannels(store);
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].Number, 1);
+    EXPECT_EQ(channels[0].Label, "Uno             ");
+    EXPECT_EQ(channels[1].Number, 2);
+    EXPECT_EQ(channels[1].Label, "");
+}
+
+// ---- zone suffix ----
+
+TEST(ZoneSuffix, FollowsTheSignOfUtcEqualsLocalPlusBias)
+{
+    struct TRow
+    {
+        int bias;
+        const char* suffix;
+    };
+    const TRow rows[] = {{-60, " +0100"},  {-120, " +0200"}, {0, " +0000"},    {300, " -0500"},
+                         {-330, " +0530"}, {210, " -0330"},  {-1, " +0001"},   {59, " -0059"},
+                         {-840, " +1400"}, {720, " -1200"},  {-765, " +1245"}, {6000, " -10000"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bias);
+        EXPECT_EQ(ZoneSuffixFromBias(row.bias), row.suffix);
+    }
+}
+
+#ifndef _WIN32
+/// Sets TZ for one test and puts the previous value back.
+class TZoneOverride
+{
+public:
+    explicit TZoneOverride(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        setenv("TZ", zone, 1);
+    }
+    ~TZoneOverride()
+    {
+        if (m_old) {
+            setenv("TZ", m_old->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    TZoneOverride(const TZoneOverride&) = delete;
+    TZoneOverride& operator=(const TZoneOverride&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(ZoneSuffix, TakesTheOffsetInForceIncludingDaylightSaving)
+{
+    struct TRow
+    {
+        const char* zone;
+        const char* suffix;
+    };
+    const TRow rows[] = {
+        {"UTC0", " +0000"},
+        {"EST5", " -0500"},
+        {"IST-5:30", " +0530"},
+        {"NST3:30", " -0330"},
+        // Daylight saving from the first to the last moment of every year, so the answer does not depend on
+        // the day the test runs.
+        {"CET-1CEST,J1/0,J365/25", " +0200"},
+        {"AAA3BBB,J1/0,J365/25", " -0200"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zone);
+        const TZoneOverride zone(row.zone);
+        EXPECT_EQ(CurrentZoneSuffix(), row.suffix);
+    }
+}
+#endif
+
+// ---- files ----
+
+class XmlGuideFiles : public XmlGuideWriter
+{
+protected:
+    XmlGuideFiles() : folders(temp.Folder())
+    {
+        fs::create_directory(folders.Data());
+        AddChannel("Uno");
+        AddProgramme(1, EncodeDateTime(2005, 3, 12, 20, 0, 0, 0), 30, "New guide");
+    }
+
+    TTempFolder temp;
+    TFolders folders;
+};
+
+TEST_F(XmlGuideFiles, ScanSaveWritesTheProviderFileInTheDataFolder)
+{
+    const TScanSaveResult result = SaveScanGuide(store, folders, 1);
+
+    ASSERT_TRUE(result.File.Ok) << result.File.Message;
+    EXPECT_TRUE(result.Written);
+    EXPECT_EQ(result.Path, folders.DataFile("Demo.xml"));
+    const std::string written = temp.Read("orbilista/Demo.xml");
+    EXPECT_EQ(written, Build(1, CurrentZoneSuffix()));
+    EXPECT_EQ(result.File.Count, written.size());
+    EXPECT_NE(written.find("start=\"20050312190000"), std::string::npos);
+}
+
+TEST_F(XmlGuideFiles, NoChannelWritesNoFileAndKeepsAnOldOne)
+{
+    temp.Write("orbilista/Demo.xml", "old guide");
+    store.Reset(0);
+    store.ProviderName = "Demo";
+
+    const TScanSaveResult result = SaveScanGuide(store, folders, 0);
+    EXPECT_TRUE(result.File.Ok);
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(temp.Read("orbilista/Demo.xml"), "old guide");
+
+    const fs::path target = temp / "export.xml";
+    EXPECT_TRUE(WriteXmlGuide(store, {}, 0, " +0000", target).Ok);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(XmlGuideFiles, RefusedWritesAreReportedWithTheFileAndKeepTheOldFile)
+{
+    struct TRow
+    {
+        const char* name;
+        std::string provider;
+        bool missingFolder;
+        bool readOnlyOldFile;
+    };
+    const std::vector<TRow> rows = {
+        {"missing data folder", "Demo", true, false},
+        {"read-only old file", "Demo", false, true},
+        {"provider name with a separator", "../Demo", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.ProviderName = row.provider;
+        const fs::path old = folders.DataFile("Demo.xml");
+        if (row.readOnlyOldFile) {
+            temp.Write("orbilista/Demo.xml", "old guide");
+            fs::permissions(old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+        }
+        const TFolders target = row.missingFolder ? TFolders(temp.Folder() + "gone/") : folders;
+
+        const TScanSaveResult result = SaveScanGuide(store, target, 0);
+
+        EXPECT_FALSE(result.File.Ok);
+        EXPECT_FALSE(result.Written);
+        EXPECT_NE(result.File.Message.find(result.Path), std::string::npos) << result.File.Message;
+        if (row.readOnlyOldFile) {
+            EXPECT_EQ(temp.Read("orbilista/Demo.xml"), "old guide");
+            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+            fs::remove(old);
+        }
+        EXPECT_FALSE(fs::exists(temp / "Demo.xml"));
+    }
+}
+
+} // namespace

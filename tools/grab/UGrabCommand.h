@@ -1,0 +1,32 @@
+// The headless scan: the same scan control, decoders, finalisation and writer as the window, driven by a
+// plain loop instead of the window's timer, for servers and scheduled jobs.
+#pragma once
+
+#include "DVBCore.h"
+#include "UClock.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TGrabOptions
+{
+    std::string Folder;       ///< program folder; empty = the executable's folder
+    int TimeoutSeconds = 900; ///< the scan gives up when the tables are not all in by then
+    bool Quiet = false;
+    int Section = 0; ///< N of the scan section "prov" + N
+};
+
+constexpr int GRAB_OK = 0;
+constexpr int GRAB_FAILED = 1;
+constexpr int GRAB_USAGE = 2;
+
+/// The options, or nothing with `error` set to a one-line usage message.
+std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error);
+std::string GrabUsage();
+
+/// Runs one scan of `options.Section` in `programFolder` through `capture`. Prints the written guide file's path
+/// on `out`; progress (unless quiet) and the one-line failure message on `err`. Returns the exit code.
+int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
+            std::ostream& out, std::ostream& err, bool errIsTerminal);
