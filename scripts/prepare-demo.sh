@@ -6,7 +6,7 @@ set -euo pipefail
 bin=${1:?usage: prepare-demo.sh PROGRAM_FOLDER}
 here=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$bin/orbilista" "$bin/recordings"
-"$bin/tsgen" --demo -o "$bin/recordings/canal-demo.ts"
+"$bin/tsgen" --demo --passes 1 -o "$bin/recordings/canal-demo.ts"
 if [ ! -f "$bin/Orbilista.ini" ]; then
     cp "$here/demo/Orbilista.ini" "$bin/Orbilista.ini"
 fi

@@ -2,6 +2,7 @@
 #include "UMHWSectionAssembler.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 namespace {
@@ -13,6 +14,14 @@ constexpr std::uint16_t HEADER_SIZE = 3;
 constexpr bool IsMHWTableId(std::uint8_t byte)
 {
     return byte == 0x90 || byte == 0x91 || byte == 0x92;
+}
+
+/// Stuffing from position on. Two bytes are looked at where there are two: after a pointer field, the byte at
+/// position may be a section's last byte, but the one after it is then a table id, which is never 0xFF.
+bool IsStuffingAt(std::span<const std::uint8_t> payload, std::size_t position)
+{
+    if (payload[position] != STUFFING) return false;
+    return position + 1 == payload.size() || payload[position + 1] == STUFFING;
 }
 
 } // namespace
@@ -37,34 +46,49 @@ void TMHWSectionAssembler::FeedPayload(std::span<const std::uint8_t> payload, IM
     std::size_t position = 0;
     if (m_state.SectionActive) {
         m_state.BytesSeen = static_cast<std::uint16_t>(m_state.BytesSeen + payload.size());
-        if (StartsWithPointerField(payload, sink)) position = 1;
+        if (StartsWithPointerField(payload)) position = 1;
     }
     for (; position < payload.size(); ++position)
         Take(payload, position, sink);
 }
 
-bool TMHWSectionAssembler::StartsWithPointerField(std::span<const std::uint8_t> payload,
-                                                  const IMHWSectionSink& sink) const noexcept
+bool TMHWSectionAssembler::StartsWithPointerField(std::span<const std::uint8_t> payload) const noexcept
 {
     const auto& s = m_state;
-    // BytesSeen - 1 bytes of this and earlier payloads follow the header, against SectionLength due. When more
-    // than that arrived, the section ends inside this payload and something follows it; unless the payload ends
-    // in stuffing, that is a new section, and a payload in which a section begins carries a pointer field.
-    // A section that fills the payload to its last byte leaves no room for one.
-    const bool sectionEndsBeforeLastByte = s.BytesSeen > s.SectionLength + 1;
-    if (sectionEndsBeforeLastByte && payload.back() != STUFFING) return true;
+    if (s.Collected < HEADER_SIZE) return PointerFieldFits(payload);
 
-    // A payload may also end in stuffing after a new section. Its pointer field then holds the number of bytes
-    // still due, and a table id follows them; without a pointer field that byte would be stuffing or the second
-    // header byte of a section, neither of which looks like a table id.
-    if (s.Collected >= HEADER_SIZE) {
-        const std::size_t due = std::size_t{s.SectionLength} + HEADER_SIZE - s.Collected;
-        if (due + 1 < payload.size() && payload[0] == due && IsMHWTableId(payload[due + 1])) return true;
+    // BytesSeen - 1 bytes of this and earlier payloads follow the header, against SectionLength due. Unless more
+    // than that arrived, the section runs to this payload's last byte or beyond: no section begins here, so
+    // there is no pointer field.
+    if (s.BytesSeen <= s.SectionLength + 1) return false;
+
+    // The section ends inside the payload. Stuffing after its end means nothing else begins here; anything else
+    // is a new section, and a payload in which a section begins starts with a pointer field. The bytes right
+    // after the end decide, not the payload's last byte: a payload may end in stuffing after a new section, and
+    // a section's own last byte may be 0xFF (titles' unused bytes are).
+    const std::size_t end = std::size_t{s.SectionLength} + HEADER_SIZE - s.Collected;
+    return end < payload.size() && !IsStuffingAt(payload, end);
+}
+
+bool TMHWSectionAssembler::PointerFieldFits(std::span<const std::uint8_t> payload) const noexcept
+{
+    // The section's header is not complete, so its length depends on where its bytes resume: at byte 1 after a
+    // pointer field. The pointer field is taken as present when it holds exactly the number of bytes the section
+    // then still needs and a section header follows them.
+    const auto& s = m_state;
+    std::array<std::uint8_t, HEADER_SIZE> header{};
+    std::size_t next = 1;
+    for (std::size_t k = 0; k < HEADER_SIZE; ++k) {
+        if (k < s.Collected)
+            header[k] = s.SectionBuffer[k];
+        else if (next < payload.size())
+            header[k] = payload[next++];
+        else
+            return false;
     }
-
-    // Title payloads are packed with sections back to back and carry a pointer field whenever titles are wanted;
-    // the stuffing test cannot tell, because a title's unused last bytes may be 0xFF.
-    return m_stream == TMHWStream::Titles && sink.TitlesWanted();
+    if ((header[1] >> 4) != SECTION_FLAGS) return false;
+    const std::size_t due = std::size_t((header[1] & 0x0F) << 8 | header[2]) + HEADER_SIZE - s.Collected;
+    return due + 1 < payload.size() && payload[0] == due && IsMHWTableId(payload[due + 1]);
 }
 
 void TMHWSectionAssembler::Take(std::span<const std::uint8_t> payload, std::size_t position,

@@ -1,5 +1,6 @@
 // Cuts MediaHighway sections out of the payload bytes of one PID. The capture library strips the packet headers,
-// so where a pointer field sits is guessed from how much of the section in progress is still due.
+// so whether a payload starts with a pointer field is inferred from the section in progress: how many of its
+// bytes are still due and what follows them.
 #pragma once
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-/// Which stream an assembler serves; the title stream has stricter rules while titles are wanted.
+/// Which stream an assembler serves; the title stream takes only title-sized sections while titles are wanted.
 enum class TMHWStream : std::uint8_t {
     Titles,    ///< PID 210: table 0x90, programme titles
     Summaries, ///< PID 211: tables 0x90 (summaries), 0x91 (channels), 0x92 (themes)
@@ -18,7 +19,7 @@ class IMHWSectionSink
 {
 public:
     virtual ~IMHWSectionSink() = default;
-    /// Programme titles are still being collected (asked by the title stream only).
+    /// Programme titles are still being collected (asked by the title stream only, for each section header).
     virtual bool TitlesWanted() const noexcept = 0;
     /// A complete section from its table id; valid only during the call.
     virtual void OnSection(std::span<const std::uint8_t> section) noexcept = 0;
@@ -56,7 +57,8 @@ public:
 
 private:
     void FeedPayload(std::span<const std::uint8_t> payload, IMHWSectionSink& sink) noexcept;
-    bool StartsWithPointerField(std::span<const std::uint8_t> payload, const IMHWSectionSink& sink) const noexcept;
+    bool StartsWithPointerField(std::span<const std::uint8_t> payload) const noexcept;
+    bool PointerFieldFits(std::span<const std::uint8_t> payload) const noexcept;
     void Take(std::span<const std::uint8_t> payload, std::size_t position, IMHWSectionSink& sink) noexcept;
 
     TMHWStream m_stream;

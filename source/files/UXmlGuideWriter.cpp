@@ -76,10 +76,10 @@ const TSummary* SummaryOf(const TEpgStore& store, const Tprogram& program)
     return &store.Summaries[number];
 }
 
-std::size_t EstimatedSize(const TEpgStore& store, std::span<const TGuideChannel> channels, std::size_t zoneSize)
+std::size_t EstimatedSize(const TEpgStore& store, std::span<const TSelectedChannel> channels, std::size_t zoneSize)
 {
     std::size_t size = HEADER.size() + FOOTER.size();
-    for (const TGuideChannel& channel : channels) {
+    for (const TSelectedChannel& channel : channels) {
         size += CHANNEL_FIXED_SIZE + channel.Label.size();
         for (const std::uint16_t number : store.Events(channel.Number)) {
             if (!IsStoredProgram(store, number)) continue;
@@ -92,7 +92,7 @@ std::size_t EstimatedSize(const TEpgStore& store, std::span<const TGuideChannel>
     return size;
 }
 
-void AppendChannelBlock(std::string& out, const TGuideChannel& channel)
+void AppendChannelBlock(std::string& out, const TSelectedChannel& channel)
 {
     out += "<channel id=\"";
     AppendChannelId(out, channel.Number);
@@ -142,25 +142,25 @@ bool IsPlainFileName(const std::string& name)
 
 } // namespace
 
-std::vector<TGuideChannel> AllStoreChannels(const TEpgStore& store)
+std::vector<TSelectedChannel> AllStoreChannels(const TEpgStore& store)
 {
     const std::size_t count = std::min<std::size_t>(store.ChannelCount, TEpgStore::MAX_CHANNELS);
-    std::vector<TGuideChannel> channels;
+    std::vector<TSelectedChannel> channels;
     channels.reserve(count);
     for (std::size_t i = 1; i <= count; ++i)
         channels.push_back({static_cast<std::uint16_t>(i), store.Channels[i].ChannelName});
     return channels;
 }
 
-std::string BuildXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix)
 {
     std::string out;
     out.reserve(EstimatedSize(store, channels, zoneSuffix.size()));
     out += HEADER;
-    for (const TGuideChannel& channel : channels)
+    for (const TSelectedChannel& channel : channels)
         AppendChannelBlock(out, channel);
-    for (const TGuideChannel& channel : channels) {
+    for (const TSelectedChannel& channel : channels) {
         for (const std::uint16_t number : store.Events(channel.Number)) {
             if (IsStoredProgram(store, number))
                 AppendProgramme(out, store, channel.Number, store.Programs[number], hourBias, zoneSuffix);
@@ -170,7 +170,7 @@ std::string BuildXmlGuide(const TEpgStore& store, std::span<const TGuideChannel>
     return out;
 }
 
-TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix, const std::filesystem::path& target)
 {
     if (channels.empty()) return TFileResult::Success(0);
@@ -181,7 +181,7 @@ TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, i
 {
     TScanSaveResult result;
     result.Path = folders.DataFile(store.ProviderName + ".xml");
-    const std::vector<TGuideChannel> channels = AllStoreChannels(store);
+    const std::vector<TSelectedChannel> channels = AllStoreChannels(store);
     if (channels.empty()) return result;
     if (!IsPlainFileName(store.ProviderName)) {
         result.File = TFileResult::Failure("Unable to write the file " + result.Path +

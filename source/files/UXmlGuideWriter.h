@@ -15,24 +15,24 @@ class TEpgStore;
 class TFolders;
 
 /// One channel to write: its number in the store (the id in the file) and the label written as its display name.
-struct TGuideChannel
+struct TSelectedChannel
 {
     std::uint16_t Number = 0;
     std::string Label;
 };
 
 /// Every channel of the store, numbers 1 to ChannelCount, labelled with its ChannelName.
-std::vector<TGuideChannel> AllStoreChannels(const TEpgStore& store);
+std::vector<TSelectedChannel> AllStoreChannels(const TEpgStore& store);
 
 /// The file's bytes: header, one block per channel in selection order, then each channel's programmes in the
 /// order of its list. Start and stop lose the hour bias (whole hours) and carry zoneSuffix (" +0100"). Titles,
 /// categories and descriptions are written as the store holds them; display names are cleaned.
-std::string BuildXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix);
 
 /// Replaces target with the guide of the selection, atomically, so a failed write keeps the old file. An empty
 /// selection writes nothing and succeeds with Count 0.
-TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TGuideChannel> channels, int hourBias,
+TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix, const std::filesystem::path& target);
 
 struct TScanSaveResult

@@ -168,7 +168,7 @@ TEST_F(XmlGuideWriter, WritesASelectionInItsOrderWithItsNumbersAndLabels)
         AddChannel("Channel " + std::to_string(c));
     AddProgramme(12, EncodeDateTime(2005, 3, 12, 20, 0, 0, 0), 30, "On twelve").ProgramId = 1212;
     AddProgramme(3, EncodeDateTime(2005, 3, 12, 19, 0, 0, 0), 30, "On three").ProgramId = 33;
-    const std::vector<TGuideChannel> selection = {{12, "Doce & <alias>"}, {3, "  Tres  "}, {65535, "No list"}};
+    const std::vector<TSelectedChannel> selection = {{12, "Doce & <alias>"}, {3, "  Tres  "}, {65535, "No list"}};
 
     const std::string file = BuildXmlGuide(store, selection, 0, " +0000");
 

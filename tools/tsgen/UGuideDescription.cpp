@@ -29,8 +29,7 @@ private:
 
 std::string TooLong(const char* what, std::size_t size, std::size_t limit)
 {
-    return std::string(what) + " is " + std::to_string(size) + " bytes long; at most " + std::to_string(limit) +
-           " fit";
+    return std::string(what) + " is " + std::to_string(size) + " bytes long; at most " + std::to_string(limit) + " fit";
 }
 
 void CheckChannels(const TGuideDescription& guide, TFaultFinder& faults)
@@ -45,7 +44,8 @@ void CheckChannels(const TGuideDescription& guide, TFaultFinder& faults)
         }
         if (channel.Number > TGuideLimits::MAX_CHANNELS)
             faults.Add(channel.Line, "channel " + std::to_string(channel.Number) + ": at most " +
-                                         std::to_string(TGuideLimits::MAX_CHANNELS) + " channels fit the channel table");
+                                         std::to_string(TGuideLimits::MAX_CHANNELS) +
+                                         " channels fit the channel table");
         if (channel.Name.size() > TGuideLimits::CHANNEL_NAME_SIZE)
             faults.Add(channel.Line, TooLong("channel name", channel.Name.size(), TGuideLimits::CHANNEL_NAME_SIZE));
         ++expected;

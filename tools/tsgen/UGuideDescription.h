@@ -46,7 +46,7 @@
 /// Limits of the broadcast tables that a description has to respect.
 struct TGuideLimits
 {
-    static constexpr int MAX_CHANNELS = 186;          ///< channel entries that fit one channel section
+    static constexpr int MAX_CHANNELS = 186; ///< channel entries that fit one channel section
     static constexpr std::size_t CHANNEL_NAME_SIZE = 16;
     static constexpr std::size_t THEME_NAME_SIZE = 15;
     static constexpr int THEME_GROUPS = 16;

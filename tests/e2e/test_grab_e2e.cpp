@@ -1,0 +1,221 @@
+// A guide description becomes a recording, the capture library replays it, orbilista-grab scans it, and the guide
+// file it writes must hold exactly what the description says: every channel, every programme on its intended
+// date and time, its theme, its summary.
+#include "UDemoGuide.h"
+#include "UEpgDates.h"
+#include "UGuideDescription.h"
+#include "UMHWRecording.h"
+#include "UTextCleaning.h"
+#include "UZoneSuffix.h"
+
+#include "../support/UTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sys/wait.h>
+
+namespace {
+
+struct TGrabRun
+{
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+/// A program folder with the settings of one scan section and a replay of `recording` on its frequency.
+struct TProgramFolder
+{
+    TTempFolder Folder;
+
+    TProgramFolder(const std::string& provider, const std::string& recording, int hourBias = 0)
+    {
+        Folder.Write("Orbilista.ini", "[prov1]\r\nName=" + provider + "\r\nFreq=11881\r\n[" + provider +
+                                          "]\r\nhoffset=" + std::to_string(hourBias) + "\r\n");
+        Folder.Write("DVBCore.ini", "[Replay]\r\n11881=rec.ts\r\nRate=0\r\nLoop=1\r\nLevel=90\r\n");
+        Folder.Write("rec.ts", recording);
+    }
+
+    TGrabRun Grab(const std::string& arguments) const
+    {
+        const std::string command = std::string("'") + ORBILISTA_PROGRAM_DIR + "/orbilista-grab' --folder '" +
+                                    Folder.Path().string() + "' " + arguments + " >'" + (Folder / "out").string() +
+                                    "' 2>'" + (Folder / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        TGrabRun run;
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = Folder.Read("out");
+        run.Err = Folder.Read("err");
+        return run;
+    }
+};
+
+TDateParts Today()
+{
+    return DecodeDate(NowLocal());
+}
+
+/// The guide moved so that its first day (the scan day it was written for) is today.
+TGuideDescription MovedToToday(TGuideDescription guide, const TDateParts& scanDay)
+{
+    const TDateParts today = Today();
+    const int shift = static_cast<int>(EncodeDate(today.Year, today.Month, today.Day) -
+                                       EncodeDate(scanDay.Year, scanDay.Month, scanDay.Day));
+    for (auto& programme : guide.Programmes)
+        programme.Date = DecodeDate(IncDay(EncodeDate(programme.Date.Year, programme.Date.Month, programme.Date.Day), shift));
+    return guide;
+}
+
+std::string Stamp(double dateTime)
+{
+    const TDateParts d = DecodeDate(dateTime);
+    const TTimeParts t = DecodeTime(dateTime);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", d.Year, d.Month, d.Day, t.Hour, t.Minute, t.Second);
+    return text;
+}
+
+std::string EightDigits(int number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08d", number);
+    return text;
+}
+
+/// The guide file a scan of `guide` must write, derived from the description alone.
+std::string ExpectedGuideFile(const TGuideDescription& guide)
+{
+    const std::string zone = CurrentZoneSuffix();
+    std::map<int, std::string> themes;
+    for (const auto& theme : guide.Themes) themes[theme.Number()] = CleanText(theme.Name);
+    std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
+                       "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
+    for (const auto& channel : guide.Channels)
+        file += "<channel id=\"" + EightDigits(channel.Number) + "\">\r\n<display-name>" + CleanText(channel.Name) +
+                "</display-name>\r\n</channel>\r\n";
+    for (const auto& channel : guide.Channels) {
+        std::vector<const TGuideProgramme*> programmes;
+        for (const auto& programme : guide.Programmes)
+            if (programme.Channel == channel.Number) programmes.push_back(&programme);
+        std::stable_sort(programmes.begin(), programmes.end(),
+                         [](const auto* a, const auto* b) { return a->StartTime() < b->StartTime(); });
+        for (const TGuideProgramme* p : programmes) {
+            const double start = p->StartTime();
+            file += "<programme channel=\"" + EightDigits(channel.Number) + "\" start=\"" + Stamp(start) + zone +
+                    "\" stop=\"" + Stamp(IncMinute(start, p->Duration)) + zone + "\" ppv=\"" +
+                    std::to_string(p->EventKey) + "\" id=\"" + std::to_string(p->ProgramId) + "\">\r\n";
+            file += "<title>" + CleanText(p->Title) + "</title>\r\n<category>" + themes[p->Theme] + "</category>\r\n";
+            file += p->HasSummary() ? "<desc>" + CleanText(p->Summary) + "</desc>\r\n" : "<desc>No description</desc>\r\n";
+            file += "</programme>\r\n";
+        }
+    }
+    return file + "</tv>\r\n";
+}
+
+void ExpectSameFile(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) return;
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    const std::size_t lineStart = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
+    ADD_FAILURE() << "guide files differ at byte " << at << " (sizes " << actual.size() << " and " << expected.size()
+                  << ")\nexpected: " << expected.substr(lineStart, 160) << "\nactual:   "
+                  << actual.substr(lineStart, 160);
+}
+
+TGuideDescription SmallGuide()
+{
+    const auto read = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/mhw-small.guide");
+    EXPECT_TRUE(read.Ok) << read.Message;
+    return MovedToToday(read.Guide, {2025, 3, 5});
+}
+
+std::string Recording(const TGuideDescription& guide, TPacking packing, std::uint32_t seed = 1)
+{
+    TRecordingOptions options;
+    options.Passes = 1;
+    options.Packing = packing;
+    options.Seed = seed;
+    const TRecordingResult recording = BuildMHWRecording(guide, Today(), options);
+    EXPECT_TRUE(recording.Ok) << recording.Message;
+    return recording.Bytes;
+}
+
+TEST(GrabEndToEnd, ScansTheSmallGuideInEveryPacking)
+{
+    const TGuideDescription guide = SmallGuide();
+    for (const TPacking packing : {TPacking::Tight, TPacking::Loose, TPacking::Mixed}) {
+        SCOPED_TRACE(static_cast<int>(packing));
+        // An hour bias moves the start times in the store; the file is written without it.
+        const TProgramFolder program(guide.Provider, Recording(guide, packing, 7), 2);
+        const TGrabRun run = program.Grab("--timeout 60 --quiet 1");
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::string path = (program.Folder / "orbilista" / (guide.Provider + ".xml")).string();
+        EXPECT_EQ(run.Out, path + "\n");
+        EXPECT_EQ(run.Err, "");
+        ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"), ExpectedGuideFile(guide));
+        const std::string settings = program.Folder.Read("Orbilista.ini");
+        EXPECT_NE(settings.find("Provider=" + path + "\r\n"), std::string::npos) << settings;
+    }
+}
+
+TEST(GrabEndToEnd, ScansTheDemoGuide)
+{
+    const TGuideDescription guide = BuildDemoGuide(Today());
+    const TProgramFolder program(guide.Provider, Recording(guide, TPacking::Tight));
+    const TGrabRun run = program.Grab("1");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find("channels " + std::to_string(guide.Channels.size())), std::string::npos) << run.Err;
+    ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"), ExpectedGuideFile(guide));
+}
+
+/// Only the packets of one PID survive: the other tables never arrive.
+std::string OnlyPid(const std::string& recording, int pid)
+{
+    std::string kept;
+    for (std::size_t at = 0; at + 188 <= recording.size(); at += 188) {
+        const auto* packet = reinterpret_cast<const unsigned char*>(recording.data() + at);
+        if (((packet[1] & 0x1F) << 8 | packet[2]) == pid) kept.append(recording, at, 188);
+    }
+    return kept;
+}
+
+TEST(GrabEndToEnd, FailuresExitWithAMessageAndWriteNothing)
+{
+    const TGuideDescription guide = SmallGuide();
+    {
+        SCOPED_TRACE("a recording that never completes");
+        const TProgramFolder program(guide.Provider, OnlyPid(Recording(guide, TPacking::Tight), 210));
+        const TGrabRun run = program.Grab("--timeout 2 --quiet 1");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Err.find("Timeout after 2 s"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("descriptions 0"), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(program.Folder / "orbilista" / (guide.Provider + ".xml")));
+        EXPECT_EQ(program.Folder.Read("Orbilista.ini").find("Provider="), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("no capture settings");
+        const TProgramFolder program(guide.Provider, "");
+        std::filesystem::remove(program.Folder / "DVBCore.ini");
+        const TGrabRun run = program.Grab("--quiet 1");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "Unable to start dvb card\n");
+    }
+    {
+        SCOPED_TRACE("no such scan section");
+        const TProgramFolder program(guide.Provider, "");
+        const TGrabRun run = program.Grab("3");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Err.find("No scan section 3"), std::string::npos) << run.Err;
+    }
+    {
+        SCOPED_TRACE("usage");
+        const TProgramFolder program(guide.Provider, "");
+        EXPECT_EQ(program.Grab("--bogus 1").ExitCode, 2);
+    }
+}
+
+} // namespace

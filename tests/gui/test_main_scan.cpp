@@ -1,0 +1,140 @@
+// Scans from the window through a fake card: the status bar, the progress bar, the menus, the guide file and
+// "Provider"; a restart during a scan; a card that does not open; closing during a scan.
+#include "UFakeCard.h"
+#include "UFakeServices.h"
+
+#include "../support/UTempFolder.h"
+#include "UGuideDescription.h"
+#include "UMHWRecording.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TScanWindowTest : testing::Test
+{
+    TTempFolder Folder;
+    TFakeDialogs Dialogs;
+    TFakeDesktop Desktop;
+    TFakeClock Clock;
+    TFakeCard Card;
+    std::unique_ptr<TForm1> Form;
+    TGuideDescription Guide;
+    std::string Recording;
+
+    void SetUp() override
+    {
+        const auto read = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/mhw-small.guide");
+        ASSERT_TRUE(read.Ok) << read.Message;
+        Guide = read.Guide;
+        // The fake clock's scan day is the guide's scan day.
+        Clock.Moment = EncodeDateTime(2025, 3, 5, 9, 0, 0, 0);
+        TRecordingOptions options;
+        options.Passes = 3;
+        const TRecordingResult recording = BuildMHWRecording(Guide, {2025, 3, 5}, options);
+        ASSERT_TRUE(recording.Ok) << recording.Message;
+        Recording = recording.Bytes;
+        Folder.Write("Orbilista.ini", "[prov1]\r\nName=Canal Demo\r\nFreq=11881\r\n[prov2]\r\nName=Otro\r\nFreq=12345\r\n");
+        Form = std::make_unique<TForm1>(TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock,
+                                                      TFakeCard::Table()});
+    }
+    QString Panel(int i) const { return Form->StatusBar1.Text(i); }
+    std::string Settings() const { return Folder.Read("Orbilista.ini"); }
+};
+
+TEST_F(TScanWindowTest, AScanRunsToTheSavedGuide)
+{
+    ASSERT_EQ(Form->Scan1.actions().size(), 2);
+    Form->Scan1.actions()[0]->trigger();
+    EXPECT_EQ(Card.InitCalls, 1);
+    EXPECT_EQ(Card.TunedKHz, 11881000);
+    EXPECT_EQ(Card.Pids(), (std::vector<std::int32_t>{210, 211}));
+    EXPECT_TRUE(Form->Timer2.isActive());
+    EXPECT_TRUE(Form->CardOpen());
+
+    Card.Deliver(Recording, 40);
+    Form->Timer2Timer();
+    EXPECT_EQ(Form->ProgressBar1.value(), 66);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("  Channels : "))) << Panel(0).toStdString();
+    EXPECT_TRUE(Form->Timer2.isActive());
+
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    EXPECT_EQ(Panel(0), QStringLiteral("  Channels : 4"));
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : %1").arg(Guide.Programmes.size()));
+    EXPECT_EQ(Panel(2), QStringLiteral("  Descriptions : 11"));
+    EXPECT_FALSE(Form->Timer2.isActive());
+    EXPECT_FALSE(Form->CardOpen());
+    EXPECT_EQ(Form->ProgressBar1.value(), 0);
+    EXPECT_EQ(Card.CloseCalls, 1);
+    EXPECT_TRUE(Card.Filters.empty());
+    EXPECT_TRUE(Form->Scan1.menuAction()->isEnabled());
+    const std::string guide = (Folder / "orbilista" / "Canal Demo.xml").string();
+    EXPECT_TRUE(std::filesystem::exists(guide));
+    EXPECT_NE(Settings().find("Provider=" + guide + "\r\n"), std::string::npos) << Settings();
+    EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+}
+
+TEST_F(TScanWindowTest, AScanItemDuringAScanRestartsIt)
+{
+    Form->Scan1.actions()[0]->trigger();
+    const auto first = Card.Filters;
+    Card.Deliver(Recording, 12);
+    Form->Timer2Timer();
+    ASSERT_TRUE(Form->CardOpen());
+    EXPECT_NE(Panel(1), QStringLiteral("  Events : 0"));
+
+    Form->Scan1.actions()[1]->trigger();
+    EXPECT_EQ(Card.InitCalls, 1);
+    for (const auto& [handle, filter] : first)
+        EXPECT_NE(std::find(Card.Deleted.begin(), Card.Deleted.end(), handle), Card.Deleted.end());
+    EXPECT_EQ(Card.TunedKHz, 12345000);
+    EXPECT_EQ(Form->Store.ProgramCount.load(), 0);
+    EXPECT_EQ(Form->Store.ProviderName, "Otro");
+    EXPECT_EQ(Panel(1), QString());
+    Form->Timer2Timer();
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : 0"));
+}
+
+TEST_F(TScanWindowTest, ACardThatDoesNotOpenDisablesTheScanMenu)
+{
+    Card.InitResult = 1;
+    Form->Store.ProviderName = "kept";
+    Form->Scan1.actions()[0]->trigger();
+    EXPECT_EQ(Dialogs.Messages, QStringList{QStringLiteral("Unable to start dvb card")});
+    EXPECT_FALSE(Form->Scan1.menuAction()->isEnabled());
+    EXPECT_FALSE(Form->CardOpen());
+    EXPECT_FALSE(Form->Timer2.isActive());
+    EXPECT_EQ(Form->Store.ProviderName, "kept");
+}
+
+TEST_F(TScanWindowTest, ClosingDuringAScanClosesTheCardAndWritesNoGuide)
+{
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording, 300);
+    Form->close();
+    EXPECT_EQ(Card.CloseCalls, 1);
+    EXPECT_FALSE(std::filesystem::exists(Folder / "orbilista" / "Canal Demo.xml"));
+    EXPECT_EQ(Settings().find("Provider="), std::string::npos);
+}
+
+TEST_F(TScanWindowTest, TheAutomaticScanStartsTheItemAtItsPosition)
+{
+    TSettingsFile settings(Folder / "Orbilista.ini");
+    settings.WriteInteger("MAIN", "AutoScanProv", 0);
+    Form->ScanTimerTimer();
+    EXPECT_EQ(Form->Store.ProviderName, "Canal Demo");
+    // A position without an item starts nothing; the running scan goes on.
+    settings.WriteInteger("MAIN", "AutoScanProv", 7);
+    Form->ScanTimerTimer();
+    EXPECT_EQ(Form->Store.ProviderName, "Canal Demo");
+    EXPECT_EQ(Card.InitCalls, 1);
+    settings.WriteInteger("MAIN", "AutoScanProv", 1);
+    Form->ScanTimerTimer();
+    EXPECT_EQ(Form->Store.ProviderName, "Otro");
+    EXPECT_EQ(Card.InitCalls, 1);
+}
+
+} // namespace

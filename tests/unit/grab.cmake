@@ -1,0 +1,1 @@
+orbilista_unit_test(test_grab_arguments SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_grab_arguments.cpp LINKS orbilista_grab)

@@ -1,0 +1,118 @@
+// Cuts the sections of one PID into 188-byte transport-stream packets, and interleaves the packets of several
+// PIDs with null packets and an unrelated PID into a recording.
+//
+// The capture library hands a filter the payloads of its PID without their headers, one to five consecutive
+// payloads in one call, so the receiver cannot see where sections start. Its section assembler takes the first
+// byte of a call for a pointer field when a section is in progress and the rest of that section ends within the
+// call, unless the call's last byte is stuffing (0xFF); the title assembler takes it for one whenever a section
+// is in progress. The packing keeps every call, however the payloads are grouped, decodable:
+//
+// - a section starts only in a packet that does not continue another section (that packet has
+//   payload_unit_start_indicator set and a pointer field of 0), and at most 181 bytes into the payload, so that
+//   its first three bytes lie in one packet;
+// - a packet in which a section continuing from earlier packets ends is stuffed to its end, and so are the four
+//   packets after it (a call may run on into them); a section that would end exactly at the end of such a packet
+//   with a byte other than 0xFF starts one byte later instead (pointer field 1, one stuffing byte);
+// - with spanning off (the title PID), no section crosses a packet boundary at all.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+struct TTsFormat
+{
+    static constexpr std::size_t PACKET_SIZE = 188;
+    static constexpr std::size_t HEADER_SIZE = 4;
+    static constexpr std::size_t PAYLOAD_SIZE = 184;
+    static constexpr std::uint8_t SYNC_BYTE = 0x47;
+    static constexpr std::uint16_t PID_NULL = 0x1FFF;
+    static constexpr std::uint8_t STUFFING = 0xFF;
+    /// Payloads the capture library gathers into one call at most.
+    static constexpr std::size_t PAYLOADS_PER_CALL = 5;
+    /// Largest offset in a payload at which a section may start: its three header bytes stay in that payload.
+    static constexpr std::size_t LAST_SECTION_START = PAYLOAD_SIZE - 3;
+};
+
+using TTsPacket = std::array<std::uint8_t, TTsFormat::PACKET_SIZE>;
+
+enum class TPacking {
+    Tight, ///< sections back to back wherever the rules allow
+    Loose, ///< every section starts a new packet
+    Mixed, ///< tight or loose, chosen section by section (from the seed)
+};
+
+struct TPacketizerOptions
+{
+    TPacking Packing = TPacking::Tight;
+    /// Off: every section lies within one packet (the title assembler cannot follow a title across packets).
+    bool SectionsMaySpan = true;
+    std::uint32_t Seed = 1;
+};
+
+class TTsPacketizer
+{
+public:
+    explicit TTsPacketizer(std::uint16_t pid, const TPacketizerOptions& options = {});
+
+    /// Appends a section. False, and nothing added, for a section that is not its length field + 3 bytes long, is
+    /// longer than 4098 bytes, or (spanning off) does not fit in one packet.
+    [[nodiscard]] bool Add(std::span<const std::uint8_t> section);
+    /// Closes the open packet and stuffs the packets still owed after a section's end, so that the stream can be
+    /// followed by anything (or by its own start, when a recording loops).
+    void Finish();
+
+    /// The packets emitted so far; the packet being filled comes with Finish.
+    const std::vector<TTsPacket>& Packets() const { return m_packets; }
+    /// Finishes the stream and hands over its packets; the packetizer starts again empty, counters running on.
+    std::vector<TTsPacket> TakePackets();
+
+private:
+    bool CanStartAt(std::size_t offset, std::span<const std::uint8_t> section) const;
+    void OpenPacket(std::size_t pointer);
+    void Place(std::span<const std::uint8_t> section);
+    void ClosePacket();
+    void Emit(std::span<const std::uint8_t, TTsFormat::PAYLOAD_SIZE> payload, bool unitStart);
+
+    std::uint16_t m_pid;
+    TPacketizerOptions m_options;
+    std::mt19937 m_random;
+    std::uint8_t m_continuity = 0;
+    std::vector<TTsPacket> m_packets;
+    std::array<std::uint8_t, TTsFormat::PAYLOAD_SIZE> m_payload{};
+    bool m_open = false; ///< m_payload is a packet with a pointer field, not yet emitted
+    std::size_t m_fill = 0;
+    std::size_t m_stuffedOwed = 0; ///< packets still to end in stuffing after a section's end
+};
+
+struct TMultiplexOptions
+{
+    /// On average one null packet (PID 0x1FFF) in this many packets; 0 for none.
+    unsigned NullPacketEvery = 23;
+    /// A PID no filter asks for, carrying look-alike sections; 0 for none.
+    std::uint16_t OtherPid = 0x0100;
+    unsigned OtherPacketEvery = 37;
+    std::uint32_t Seed = 1;
+};
+
+/// The streams' packets interleaved in proportion to their sizes, each stream's in its own order, with the null
+/// and unrelated packets between them; the result is the recording's bytes.
+std::string Multiplex(std::span<const std::vector<TTsPacket>> streams, const TMultiplexOptions& options = {});
+
+/// A packet's PID, payload_unit_start_indicator and continuity counter.
+inline std::uint16_t TsPacketPid(const TTsPacket& packet)
+{
+    return static_cast<std::uint16_t>((packet[1] & 0x1F) << 8 | packet[2]);
+}
+inline bool TsPacketStartsUnit(const TTsPacket& packet)
+{
+    return (packet[1] & 0x40) != 0;
+}
+inline std::uint8_t TsPacketContinuity(const TTsPacket& packet)
+{
+    return packet[3] & 0x0F;
+}
