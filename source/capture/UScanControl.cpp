@@ -191,15 +191,9 @@ TScanProgress TScanControl::Poll()
 TScanEnd TScanControl::EndScan(int hourBias)
 {
     TScanEnd end;
-    // 2-3: after DVBClose no callback can reach the decoders or the section filter any more.
+    // 2-5: after DVBClose no callback can reach the decoders or the section filter any more.
     RemoveFilters();
-    if (m_capture.DVBClose) m_capture.DVBClose(-1);
-    ReleaseSectionFilter();
-    // 4-5
-    m_priority.Restore();
-    m_primaryFilter = 0;
-    m_secondaryFilter = 0;
-    m_phase = TScanPhase::Idle;
+    CloseCard();
     // 6
     FinaliseGuide(m_store, hourBias);
     // 7: written only when the store holds a channel; a failed write keeps the previous file.
@@ -216,15 +210,20 @@ TScanEnd TScanControl::EndScan(int hourBias)
     return end;
 }
 
-void TScanControl::Shutdown()
+void TScanControl::CloseCard()
 {
-    if (!m_cardOpen) return;
     if (m_capture.DVBClose) m_capture.DVBClose(-1);
     ReleaseSectionFilter();
     m_priority.Restore();
     m_primaryFilter = 0;
     m_secondaryFilter = 0;
     m_phase = TScanPhase::Idle;
+}
+
+void TScanControl::Shutdown()
+{
+    if (!m_cardOpen) return;
+    CloseCard();
     m_cardOpen = false;
 }
 

@@ -81,6 +81,8 @@ public:
     void Shutdown();
 
     bool CardOpen() const { return m_cardOpen; }
+    /// Capture filters are installed: the callbacks may be writing the store, so nothing else may touch it.
+    bool CaptureRunning() const { return m_cardOpen && m_phase != TScanPhase::Idle; }
     TScanPhase Phase() const { return m_phase; }
     std::uint32_t PrimaryFilterHandle() const { return m_primaryFilter; }
     std::uint32_t SecondaryFilterHandle() const { return m_secondaryFilter; }
@@ -96,6 +98,8 @@ private:
     void SwitchDigitalPlusPid(std::int32_t pid, std::vector<std::uint8_t> tableIds, TScanPhase phase);
     std::uint32_t AddFilter(std::int32_t pid, TDVBCallback callback, void* context);
     void RemoveFilters();
+    /// DVBClose with everything that goes with it; the card counts as open until FinishScan or Shutdown.
+    void CloseCard();
 
     TDVBCoreTable m_capture;
     TEpgStore& m_store;

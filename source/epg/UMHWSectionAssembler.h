@@ -25,7 +25,7 @@ public:
     virtual void OnSection(std::span<const std::uint8_t> section) noexcept = 0;
 };
 
-/// The assembler's state, named as the decoder's documents name it.
+/// Everything an assembler knows about the section in progress, in one record a test or a debugger can read.
 struct TMHWAssemblerState
 {
     static constexpr std::size_t BUFFER_SIZE = 4098; ///< largest section: length 4095 + 3 header bytes

@@ -3,6 +3,8 @@
 #include "UClock.h"
 #include "UEpgDates.h"
 
+#include "../support/UZoneOverride.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -209,31 +211,6 @@ TEST(EpgDates, SecondsSince1970AreWallClockArithmetic)
 }
 
 #ifndef _WIN32
-/// Sets TZ for one test and puts the previous value back.
-class TZoneOverride
-{
-public:
-    explicit TZoneOverride(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZoneOverride()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    TZoneOverride(const TZoneOverride&) = delete;
-    TZoneOverride& operator=(const TZoneOverride&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
 TEST(EpgDates, NowIsLocalWallClockTime)
 {
     // A zone without summer time, three hours ahead of universal time, spelled so that no zone data is needed.

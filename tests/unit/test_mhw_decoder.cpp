@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,7 +272,10 @@ private:
 /// Runs check for every row under the row's name; an ASSERT in check ends that row only.
 template <typename TRow, std::size_t N, typename TCheck> void ForEachRow(const TRow (&rows)[N], TCheck check)
 {
-    ForEachRow(rows, [&](const auto& row) { check(row); });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        check(row);
+    }
 }
 
 std::string TextOfLength(std::size_t length, char seed)
@@ -313,7 +318,7 @@ TEST(ByteReader, ReadsBigEndianAndFailsForGoodPastTheEnd)
 
 TEST(MHWDelivery, IgnoresEmptyAndOversizedCalls)
 {
-    // Five payloads of titles, one section each, spread so that the fifth title is in the fifth payload.
+    // Six payloads of one title each; the first five make a call of 920 bytes.
     std::vector<TBytes> payloads;
     for (std::uint32_t id = 1; id <= 6; ++id)
         payloads.push_back(Packetise({Title(id)})[0]);
@@ -431,26 +436,31 @@ TEST(MHWAssembly, ResetDropsTheSectionInProgress)
 
 TEST(MHWAssembly, LengthZeroSectionsReachNoDecoderBody)
 {
-    // A long summary first leaves plausible bytes in the section buffer: programme id 0xFF... puts 0xFF at
-    // offset 3 (a channel table's marker) and the text gives group starts and names. A decoder that read past
-    // the collected bytes would find them.
-    TBytes stale = SummarySection(0xFF000000, std::string(16, '\0') + TextOfLength(200, 0));
+    // A long summary first leaves plausible bytes in the section buffer, and a decoder that read past the bytes
+    // collected would find them: for a channel table the 0xFF marker at offset 3 (the top byte of programme id
+    // 0xFF000000), for a theme table group 0 starting at offset 3 and name 0 at offset 19 (text offset 8).
+    std::string themeText(8, '-');
+    for (const auto c : ThemeNameOf(0))
+        themeText += static_cast<char>(c);
+    const TBytes staleChannels = SummarySection(0xFF000000, TextOfLength(200, 0));
+    const TBytes staleThemes = SummarySection(0x00FFFFFF, themeText + TextOfLength(200, 0));
     struct TRow
     {
         const char* Name;
+        const TBytes& Stale;
         TBytes Section;
     };
     const TRow rows[] = {
-        {"channel table of length 0", Section(0x91, {})},
-        {"theme table of length 0", Section(0x92, {})},
-        {"theme table without all its group starts", Section(0x92, TBytes(15, 0))},
-        {"summary of length 0", Section(0x90, {})},
-        {"summary one byte too short", Section(0x90, {0, 0, 0, 1, 0xFF, 0xFF, 0, 0})},
+        {"channel table of length 0", staleChannels, Section(0x91, {})},
+        {"theme table of length 0", staleThemes, Section(0x92, {})},
+        {"theme table without all its group starts", staleThemes, Section(0x92, TBytes(15, 0))},
+        {"summary of length 0", staleChannels, Section(0x90, {})},
+        {"summary one byte too short", staleChannels, Section(0x90, {0, 0, 0, 1, 0xFF, 0xFF, 0, 0})},
     };
     ForEachRow(rows, [&](const auto& row) {
         TScan scan;
         scan.Store.ThemeTable[0] = ThemeNameOf(99);
-        scan.SummarySections({stale, row.Section, SummarySection(0x200, "After")});
+        scan.SummarySections({row.Stale, row.Section, SummarySection(0x200, "After")});
         EXPECT_TRUE(scan.Store.ChannelsWanted);
         EXPECT_TRUE(scan.Store.ThemesWanted) << "a table too short to hold its group starts is not the theme table";
         EXPECT_EQ(scan.Store.ThemeTable[0], ThemeNameOf(99));

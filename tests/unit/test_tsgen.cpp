@@ -595,9 +595,8 @@ TEST(Sections, ThemeTableReadsBackAsDescribed)
 // ---------------------------------------------------------------------------------------------------------------
 // One carousel pass
 
-TEST(CarouselPass, CarriesEveryProgrammeOnceWithItsCodesAndSummary)
+void ExpectPassCarriesTheGuide(const TGuideDescription& guide, bool keepDay)
 {
-    const TGuideDescription guide = FixtureGuide();
     const TCarouselResult result = BuildCarouselPass(guide, FIXTURE_SCAN_DATE);
     ASSERT_TRUE(result.Ok) << result.Message;
     const TCarouselPass& pass = result.Pass;
@@ -626,7 +625,7 @@ TEST(CarouselPass, CarriesEveryProgrammeOnceWithItsCodesAndSummary)
         EXPECT_EQ(title[4], p.Theme);
         const auto [date, hour] = PlaceLikeFinalisation(
             FIXTURE_SCAN_DATE, {static_cast<std::uint8_t>(title[5] >> 5), static_cast<std::uint8_t>(title[5] & 0x1F)},
-            false);
+            keepDay);
         EXPECT_EQ(date, p.Date);
         EXPECT_EQ(hour, p.Hour);
         EXPECT_EQ(title[6] >> 2, p.Minute);
@@ -655,6 +654,17 @@ TEST(CarouselPass, CarriesEveryProgrammeOnceWithItsCodesAndSummary)
         const std::size_t text = 11 + 7 * std::size_t{s[10]};
         ASSERT_LE(text, s.size());
         EXPECT_EQ(std::string(s.begin() + static_cast<std::ptrdiff_t>(text), s.end()), p.Summary);
+    }
+}
+
+TEST(CarouselPass, CarriesEveryProgrammeOnceWithItsCodesAndSummary)
+{
+    // The provider whose small hours keep their day gets other codes for them.
+    for (const auto& [provider, keepDay] : {std::pair("Canal Demo", false), std::pair("SkyItalia", true)}) {
+        SCOPED_TRACE(provider);
+        TGuideDescription guide = FixtureGuide();
+        guide.Provider = provider;
+        ExpectPassCarriesTheGuide(guide, keepDay);
     }
 }
 

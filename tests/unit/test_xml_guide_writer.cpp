@@ -9,6 +9,8 @@
 
 #include "../support/UTempFolder.h"
 
+#include "../support/UZoneOverride.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -233,31 +235,6 @@ TEST(ZoneSuffix, FollowsTheSignOfUtcEqualsLocalPlusBias)
 }
 
 #ifndef _WIN32
-/// Sets TZ for one test and puts the previous value back.
-class TZoneOverride
-{
-public:
-    explicit TZoneOverride(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        setenv("TZ", zone, 1);
-    }
-    ~TZoneOverride()
-    {
-        if (m_old) {
-            setenv("TZ", m_old->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    TZoneOverride(const TZoneOverride&) = delete;
-    TZoneOverride& operator=(const TZoneOverride&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
 TEST(ZoneSuffix, TakesTheOffsetInForceIncludingDaylightSaving)
 {
     struct TRow

@@ -263,7 +263,9 @@ TDescriptionResult ReadGuideDescription(const std::filesystem::path& file)
     const std::uintmax_t size = regular ? std::filesystem::file_size(file, ec) : 0;
     TDescriptionResult result;
     if (!regular || ec) {
-        result.Message = "Unable to read the file " + file.string() + ": no such file";
+        const bool exists = std::filesystem::exists(file, ec);
+        result.Message =
+            "Unable to read the file " + file.string() + (exists ? ": not a regular file" : ": no such file");
         return result;
     }
     if (size > MAX_DESCRIPTION_SIZE) {
