@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     g++ clang cmake ninja-build ccache make
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
     qt6-base-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth

@@ -4,7 +4,7 @@
 
 void TForm1::BeginScan(int tag)
 {
-    // The favourites of the provider shown are saved before a new scan (the favourites subsystem does it).
+    if (!m_scan.CardOpen()) SaveProviderSection();
     const TBeginResult result = m_scan.BeginScan(tag);
     if (result == TBeginResult::CardFailed) {
         m_services.Dialogs.ShowMessage(QString::fromLatin1(TScanControl::CARD_FAILED_MESSAGE));
@@ -40,7 +40,9 @@ void TForm1::ScanEnd()
     Scan1.menuAction()->setEnabled(!ScanDisabled);
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
     if (!end.Settings.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Settings.Message));
-    // The bookmarks and the reload of the saved guide come with the provider menu and the bookmarks.
+    // 9-11: the bookmarks, then the saved guide loaded back so that the views show it as saved.
+    MarkBookmarks();
+    BuildProviderMenu();
     m_scan.FinishScan();
 }
 

@@ -6,6 +6,7 @@
 #include "UProgramIcon.h"
 
 #include <QCloseEvent>
+#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -32,6 +33,7 @@ TForm1::TForm1(TFormServices services, QWidget* parent)
     PlaceControls();
     ConnectHandlers();
     m_aboutBox = std::make_unique<TAboutBox>(this);
+    ImageList1 = {MakeBallIcon(QColor(0, 200, 0)), MakeBallIcon(QColor(220, 0, 220))};
     FormCreate();
 }
 
@@ -83,18 +85,19 @@ void TForm1::FormCreate()
     ReadFontAndColours();
     ApplyStoredLayout();
     // 12-17: view flags.
-    OnlyFavorites = m_settings.ReadBool(MAIN, "OnlyFav", false);
-    OnlyFavorites1.setChecked(OnlyFavorites);
-    ThemeView = false;
-    ShowYear = m_settings.ReadBool(MAIN, "showyear", false);
-    Year1.setChecked(ShowYear);
+    View.OnlyFav = m_settings.ReadBool(MAIN, "OnlyFav", false);
+    OnlyFavorites1.setChecked(View.OnlyFav);
+    View.ThemeView = false;
+    View.showyear = m_settings.ReadBool(MAIN, "showyear", false);
+    Year1.setChecked(View.showyear);
     Filterbox1.setChecked(!m_settings.ReadBool(MAIN, "filterbox", false));
     Filterbox1Click();
-    PastEvents = m_settings.ReadBool(MAIN, "pastevents", true);
-    Pastevents1.setChecked(PastEvents);
+    View.pastevents = m_settings.ReadBool(MAIN, "pastevents", true);
+    Pastevents1.setChecked(View.pastevents);
     Notify = m_settings.ReadBool(MAIN, "notify", true);
     notification1.setChecked(Notify);
-    ViewTimeLeft = m_settings.ReadBool(MAIN, "viewtimeleft", false);
+    View.viewtimeleft = m_settings.ReadBool(MAIN, "viewtimeleft", false);
+    View.TimeSeparator = QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('.')) ? "." : ":";
     // 18: automatic scan; an interval beyond what the timer holds is clamped, a negative one means none.
     const std::int64_t hours = m_settings.ReadInteger(MAIN, "AutoScan", 0);
     const std::int64_t interval = std::clamp<std::int64_t>(hours * HOURS_TO_MS, 0, std::numeric_limits<int>::max());
@@ -141,10 +144,13 @@ void TForm1::FormCreate()
         item->setData(bias + 1000);
         item->setActionGroup(&HourBiasGroup);
         item->setChecked(bias == HourBias);
-        Hourbias1.addAction(item.get());
+        QAction* raw = item.get();
+        connect(raw, &QAction::triggered, this, [this, raw] { MainMenu1ChannelsClick(*raw); });
+        Hourbias1.addAction(raw);
         HourBiasItems.push_back(std::move(item));
     }
-    // 27: the provider menu and the stored provider come with provider loading.
+    // 27: the provider items, and the stored provider loaded.
+    BuildProviderMenu();
 }
 
 void TForm1::CheckCaptureLibrary()
@@ -203,7 +209,8 @@ void TForm1::FormClose()
 {
     if (m_closed) return;
     m_closed = true;
-    // 1: the provider section is saved by the favourites subsystem.
+    // 1
+    SaveProviderSection();
     // 2-4: a refused write ends the writing; closing goes on.
     Guarded([this] { WriteWindowSettings(); });
     // 5: the tray icon goes with the tray subsystem.

@@ -10,6 +10,9 @@
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UScanControl.h"
+#include "UProgramListRules.h"
+#include "UViewState.h"
+#include "UXmlGuideWriter.h"
 #include "USettingsFile.h"
 
 #include <QAction>
@@ -31,6 +34,9 @@
 #include <vector>
 
 class TAboutBox;
+
+/// A 16 x 16 shiny ball of the colour, for the programme list's row images.
+QIcon MakeBallIcon(const QColor& colour);
 
 /// What the window is given from outside: folders, the seams for dialogs, desktop and clock, and the capture
 /// library's entry points (empty when the library could not be loaded).
@@ -101,6 +107,29 @@ public:
     void Timer2Timer();
     void ScanTimerTimer();
 
+    // ---- source/shell/UMainProviders.cpp: the Provider menu and loading --------------------------
+    void BuildProviderMenu();
+    void AddProviderFiles(const std::string& folder);
+    void MainMenu1ChannelsClick(QAction& item);
+    void SaveProviderSection();
+    /// Reads a guide file into the store; false (after a message naming the file) when the file is bad.
+    bool LoadXmlGuide(const std::string& path, std::uint16_t channelOffset);
+    void MarkBookmarks();
+
+    // ---- source/views/UMainTree.cpp: the channel tree and the programme list -----------------------
+    void BuildChannelTree();
+    void ChannelTreeChange(QTreeWidgetItem* node);
+    void FillProgramList(std::uint16_t number, TListMode mode);
+    void ProgramListSelectItem(QTreeWidgetItem* row);
+    void ProgramListColumnClick(int column);
+    /// The rows of the last fill, in the order shown.
+    const std::vector<TProgramRow>& Rows() const { return m_rows; }
+
+    // ---- source/files/UMainExport.cpp: Save to -------------------------------------------------
+    void XML1Click();
+    /// The channel nodes under the first root node of the tree, with their labels.
+    std::vector<TSelectedChannel> FirstRootChannels() const;
+
     // ---- the process-wide state the window owns ----------------------------------------------
     const TFolders& Folders() const { return m_services.Folders; }
     TSettingsFile& Settings() { return m_settings; }
@@ -109,12 +138,8 @@ public:
     int HourBias = 0;
     bool CardOpen() const { return m_scan.CardOpen(); }
     TScanControl& Scan() { return m_scan; }
-    bool OnlyFavorites = false;
-    bool ThemeView = false;
-    bool ShowYear = false;
-    bool PastEvents = true;
+    TViewState View;
     bool Notify = true;
-    bool ViewTimeLeft = false;
     bool ScanDisabled = false;
     std::vector<std::string> ProviderPaths;
     std::vector<std::uint16_t> BookmarkList;
@@ -183,6 +208,8 @@ public:
     QActionGroup ProviderGroup{this};
     QActionGroup HourBiasGroup{this};
     QActionGroup LanguageGroup{this};
+    /// The two row images: a green ball (bookmark ahead) and a magenta ball (bookmark started).
+    std::array<QIcon, 2> ImageList1;
     std::vector<std::unique_ptr<QAction>> LanguageItems;
     std::vector<std::unique_ptr<QAction>> ScanItems;
     std::vector<std::unique_ptr<QAction>> HourBiasItems;
@@ -208,8 +235,12 @@ private:
     void ReportWriteError(const TSettingsWriteError& error);
     void Guarded(const std::function<void()>& operation);
     void ResetWindowParts(TResetStep step);
+    /// Refuses (with a message) what would touch the store while the capture callbacks write it.
+    bool StoreBusy();
     // UMainScan.cpp
     void ScanEnd();
+    // UMainTree.cpp
+    void ShowRows();
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();
@@ -232,4 +263,5 @@ private:
     QColor m_fontColour = Qt::white;
     QColor m_lastConfirmedColour = Qt::black;
     std::unique_ptr<TAboutBox> m_aboutBox;
+    std::vector<TProgramRow> m_rows;
 };

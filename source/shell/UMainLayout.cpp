@@ -88,6 +88,8 @@ void TForm1::PlaceControls()
     ChannelTree.setRootIsDecorated(false);
     ChannelTree.setSelectionMode(QAbstractItemView::ExtendedSelection);
     ChannelTree.setContextMenuPolicy(Qt::CustomContextMenu);
+    ChannelTree.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    ChannelTree.setItemsExpandable(true);
 
     m_anchors.Add(&ProgramList, akLeft | akTop | akRight | akBottom, {194, 0, 597, 229}, DESIGN_CLIENT);
     ProgramList.setColumnCount(5);

@@ -1,6 +1,8 @@
 // TForm1's menus at their fixed positions, and the wiring of the handlers this window already has.
 #include "UMain.h"
 
+#include <QHeaderView>
+
 namespace {
 
 QAction* Separator(QAction& action)
@@ -90,6 +92,14 @@ void TForm1::ConnectHandlers()
         Filterbox1.setChecked(!Filterbox1.isChecked());
         Filterbox1Click();
     });
+    connect(&Favorites1, &QAction::triggered, this, [this] { MainMenu1ChannelsClick(Favorites1); });
+    connect(&XML1, &QAction::triggered, this, [this] { XML1Click(); });
+    connect(&ChannelTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { ChannelTreeChange(current); });
+    connect(&ProgramList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { ProgramListSelectItem(current); });
+    connect(ProgramList.header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { ProgramListColumnClick(column); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     connect(&ScanTimer, &QTimer::timeout, this, [this] { ScanTimerTimer(); });
     connect(&ProgramList, &QWidget::customContextMenuRequested, this,

@@ -7,6 +7,13 @@
 
 #include <deque>
 #include <optional>
+#include <ostream>
+
+/// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class TFakeDialogs final : public IDialogs
 {

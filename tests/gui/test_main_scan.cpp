@@ -64,7 +64,18 @@ TEST_F(TScanWindowTest, AScanRunsToTheSavedGuide)
     Form->Timer2Timer();
     EXPECT_EQ(Panel(0), QStringLiteral("  Channels : 4"));
     EXPECT_EQ(Panel(1), QStringLiteral("  Events : %1").arg(Guide.Programmes.size()));
-    EXPECT_EQ(Panel(2), QStringLiteral("  Descriptions : 11"));
+    // The saved guide was loaded back: the totals of the load, and the tree of the guide as saved.
+    EXPECT_EQ(Panel(2), QString());
+    ASSERT_EQ(Form->ChannelTree.topLevelItemCount(), 2);
+    const QTreeWidgetItem* provider = Form->ChannelTree.topLevelItem(0);
+    EXPECT_EQ(provider->text(0), QStringLiteral("Canal Demo"));
+    ASSERT_EQ(provider->childCount(), 4);
+    EXPECT_EQ(provider->child(0)->text(0), QStringLiteral("Canal Uno"));
+    EXPECT_EQ(provider->child(1)->text(0), QString::fromLatin1("Cin\xE9   Series"));
+    EXPECT_EQ(Form->ChannelTree.topLevelItem(1)->text(0), QStringLiteral("Canal Demo favorites"));
+    EXPECT_EQ(Form->ProgramList.topLevelItemCount(), 5);
+    EXPECT_EQ(Form->Providers1.actions().first()->text(), QStringLiteral("Canal Demo"));
+    EXPECT_TRUE(Form->Providers1.actions().first()->isChecked());
     EXPECT_FALSE(Form->Timer2.isActive());
     EXPECT_FALSE(Form->CardOpen());
     EXPECT_EQ(Form->ProgressBar1.value(), 0);

@@ -1,0 +1,36 @@
+// TForm1's Save to commands: each reads the channel nodes of the tree and hands them to the Qt-free writer.
+#include "UMain.h"
+
+#include "UExportNames.h"
+#include "UXmlGuideWriter.h"
+#include "UZoneSuffix.h"
+
+#include <filesystem>
+
+std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
+{
+    std::vector<TSelectedChannel> channels;
+    if (ChannelTree.topLevelItemCount() == 0) return channels;
+    const QTreeWidgetItem* root = ChannelTree.topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i) {
+        const QTreeWidgetItem* node = root->child(i);
+        channels.push_back({static_cast<std::uint16_t>(node->data(0, Qt::UserRole).toUInt()),
+                            node->text(0).toLatin1().toStdString()});
+    }
+    return channels;
+}
+
+void TForm1::XML1Click()
+{
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return;
+    const std::string folder = m_settings.ReadString("Main", "SavePath", Folders().Program());
+    const std::string proposed = ProposedExportName(Store.ProviderName, Store.ScanStart, ".xml");
+    const auto target = m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed),
+                                                           QString());
+    if (!target) return;
+    const std::vector<TSelectedChannel> channels = FirstRootChannels();
+    if (channels.empty()) return;
+    const TFileResult result =
+        WriteXmlGuide(Store, channels, HourBias, CurrentZoneSuffix(), std::filesystem::path(target->toStdU16String()));
+    if (!result.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
+}

@@ -1,0 +1,392 @@
+// The guide file reader: the whole file is read into memory once, then walked line by line. Channel lines add
+// channels, programme lines add a programme and its summary; the lines after a programme line up to the one
+// ending in "me>" give its title, category and description.
+#include "UXmlGuideReader.h"
+
+#include "UEpgDates.h"
+#include "UEpgStore.h"
+#include "UXmlGuideReaderText.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The start of a programme line without start attribute: 1 January 2000, 00:00.
+constexpr std::string_view DEFAULT_START = "200001010000";
+/// Start and stop are read from their first 12 digits, YYYYMMDDhhmm; seconds and zone suffix are ignored.
+constexpr std::size_t STAMP_DIGITS = 12;
+constexpr std::size_t DESC_TAG_SIZE = 6;     // "<desc>"
+constexpr std::size_t DESC_END_TAG_SIZE = 7; // "</desc>"
+constexpr std::int64_t MS_PER_MINUTE = 60'000;
+constexpr std::int64_t MINUTES_PER_DAY = 1440;
+constexpr double MS_PER_DAY = 86'400'000.0;
+/// Offending text quoted in a message is cut here, so a runaway line cannot flood the message box.
+constexpr std::size_t QUOTE_LIMIT = 60;
+constexpr std::size_t READ_BLOCK = std::size_t{1} << 20;
+
+/// The whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const fs::path& file)
+{
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    const auto size = fs::file_size(file, ec);
+    if (!ec) text.reserve(static_cast<std::size_t>(size) + READ_BLOCK);
+    for (;;) {
+        const std::size_t used = text.size();
+        text.resize(used + READ_BLOCK);
+        in.read(text.data() + used, static_cast<std::streamsize>(READ_BLOCK));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        text.resize(used + got);
+        if (got < READ_BLOCK) break;
+    }
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+std::string Quoted(std::string_view text)
+{
+    if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, QUOTE_LIMIT)) + "...'";
+}
+
+/// A start or stop value: the date-time with the hour bias added, and the hour and minute as written.
+struct TStamp
+{
+    double Value = 0.0;
+    std::uint8_t Hour = 0;
+    std::uint8_t Minute = 0;
+};
+
+enum class TStampStatus { Ok, NotDigits, NoSuchDateTime };
+
+TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp)
+{
+    if (token.size() < STAMP_DIGITS) return TStampStatus::NotDigits;
+    int fields[5] = {};
+    constexpr std::size_t WIDTHS[5] = {4, 2, 2, 2, 2}; // year, month, day, hour, minute
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < 5; ++f) {
+        for (std::size_t i = 0; i < WIDTHS[f]; ++i, ++at) {
+            const char c = token[at];
+            if (c < '0' || c > '9') return TStampStatus::NotDigits;
+            fields[f] = fields[f] * 10 + (c - '0');
+        }
+    }
+    const auto value = TryEncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], 0, 0);
+    if (!value) return TStampStatus::NoSuchDateTime;
+    stamp = {IncHour(*value, hourBias), static_cast<std::uint8_t>(fields[3]), static_cast<std::uint8_t>(fields[4])};
+    return TStampStatus::Ok;
+}
+
+/// A signed 64-bit decimal number, of which the low 32 bits are kept; nullopt when the token is not one.
+std::optional<std::uint32_t> ReadLow32(std::string_view token)
+{
+    if (token.size() >= 2 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+    std::int64_t value = 0;
+    const char* end = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), end, value);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+}
+
+/// The time of day of |a - b| in whole minutes: the distance modulo 24 hours, seconds dropped.
+std::uint16_t MinutesApart(double a, double b)
+{
+    const auto ms = std::llround(std::fabs(a - b) * MS_PER_DAY);
+    return static_cast<std::uint16_t>(ms / MS_PER_MINUTE % MINUTES_PER_DAY);
+}
+
+/// How many characters with codes 0 to 32 the line begins with.
+std::size_t LeadingBlanks(std::string_view line)
+{
+    std::size_t count = 0;
+    while (count < line.size() && static_cast<unsigned char>(line[count]) <= 32)
+        ++count;
+    return count;
+}
+
+bool IsDescriptionLine(std::string_view line)
+{
+    return line.substr(LeadingBlanks(line)).starts_with("<des");
+}
+
+/// What a programme line says, taken in full before anything is stored.
+struct TProgrammeLine
+{
+    TStamp Start;
+    std::optional<double> Stop;
+    std::optional<std::uint32_t> EventKey;
+    std::optional<std::uint32_t> ProgramId;
+    std::optional<std::string_view> ChannelId;
+};
+
+class TGuideReader
+{
+public:
+    TGuideReader(TEpgStore& store, std::string_view text, std::uint16_t channelOffset, int hourBias,
+                 std::vector<std::string>& channelNames)
+        : m_store(store), m_lines(text), m_offset(channelOffset), m_hourBias(hourBias), m_channelNames(channelNames)
+    {}
+
+    /// Reads to the end of the file; false at the first malformed line, with Error() saying why.
+    bool Read()
+    {
+        while (m_lines.HasMore()) {
+            const std::string_view line = m_lines.Next();
+            const std::string_view first = FirstToken(line);
+            if (first == "<channel") {
+                if (!ReadChannel(line)) return false;
+            } else if (first == "<programme") {
+                if (!ReadProgramme(line)) return false;
+            }
+        }
+        return true;
+    }
+
+    std::size_t StoredCount() const { return m_stored; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(const std::string& what)
+    {
+        m_error = "line " + std::to_string(m_lines.LineNumber()) + ": " + what;
+        return false;
+    }
+
+    bool ReadChannel(std::string_view line)
+    {
+        SplitTokens(line, m_tokens);
+        if (m_tokens.size() < 3) return Fail("the channel line " + Quoted(line) + " has no id");
+        std::string id(m_tokens[2]); // positional: "<channel", "id=", the id
+        const std::size_t position = m_channelNames.size();
+        m_channelPositions.try_emplace(id, position); // a repeated id keeps its first channel
+        m_channelNames.push_back(std::move(id));
+
+        // Whatever line follows is the display-name line.
+        const std::string_view nameLine = m_lines.Next();
+        if (m_offset + position + 1 > TEpgStore::MAX_CHANNELS) return true; // past the last channel slot
+        const std::uint16_t c = m_store.AppendChannel();
+        if (c == 0) return true;
+        assert(c == m_offset + position + 1);
+        m_store.ClearEvents(c);
+        TChannel& channel = m_store.Channels[c];
+        channel.ChannelName.assign(ElementContent(nameLine));
+        channel.NetworkId = 0;
+        channel.TransportStreamId = 0;
+        channel.ServiceId = 0;
+        return true;
+    }
+
+    /// The value token of an attribute; false (with the error set) when its name is the last token of the line.
+    bool FindValue(std::string_view name, std::optional<std::string_view>& value)
+    {
+        value.reset();
+        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
+            if (!EqualsIgnoringCase(m_tokens[i], name)) continue;
+            if (i + 1 == m_tokens.size()) return Fail(Quoted(m_tokens[i]) + " ends the line, its value is missing");
+            value = m_tokens[i + 1];
+            return true;
+        }
+        return true;
+    }
+
+    bool ReadStampValue(std::string_view text, std::string_view what, TStamp& stamp)
+    {
+        switch (ReadStamp(text, m_hourBias, stamp)) {
+        case TStampStatus::Ok:
+            return true;
+        case TStampStatus::NotDigits:
+            return Fail(Quoted(text) + " is not a valid " + std::string(what));
+        case TStampStatus::NoSuchDateTime:
+            break;
+        }
+        return Fail(Quoted(text) + " is not a valid " + std::string(what) + ": no such date or time");
+    }
+
+    bool ReadNumberValue(std::string_view name, std::string_view what, std::optional<std::uint32_t>& number)
+    {
+        std::optional<std::string_view> value;
+        if (!FindValue(name, value)) return false;
+        if (!value) return true;
+        number = ReadLow32(*value);
+        return number ? true : Fail(Quoted(*value) + " is not a valid " + std::string(what));
+    }
+
+    bool ParseProgrammeLine(TProgrammeLine& programme)
+    {
+        std::optional<std::string_view> value;
+        if (!FindValue("start=", value)) return false;
+        if (!ReadStampValue(value.value_or(DEFAULT_START), "start", programme.Start)) return false;
+        if (!FindValue("stop=", value)) return false;
+        if (value) {
+            TStamp stop;
+            if (!ReadStampValue(*value, "stop", stop)) return false;
+            programme.Stop = stop.Value;
+        }
+        if (!ReadNumberValue("ppv=", "ppv", programme.EventKey)) return false;
+        if (!ReadNumberValue("id=", "id", programme.ProgramId)) return false;
+        return FindValue("channel=", programme.ChannelId);
+    }
+
+    bool ReadProgramme(std::string_view line)
+    {
+        SplitTokens(line, m_tokens);
+        TProgrammeLine programme;
+        if (!ParseProgrammeLine(programme)) return false;
+        std::size_t channel = 0;
+        if (programme.ChannelId) {
+            const auto found = m_channelPositions.find(*programme.ChannelId);
+            if (found != m_channelPositions.end()) channel = m_offset + found->second + 1;
+        }
+        // A programme of a channel past the last slot is not stored; its lines are read all the same.
+        const std::uint16_t k = channel <= TEpgStore::MAX_CHANNELS ? StoreProgramme(programme, channel) : 0;
+        if (k == 0) {
+            ReadProgrammeBody(m_ignoredTitle, m_ignoredTheme, m_ignoredText);
+            return true;
+        }
+        Tprogram& stored = m_store.Programs[k];
+        ReadProgrammeBody(stored.Title, stored.ThemeText, m_store.Summaries[stored.SummaryIndex].Text);
+        return true;
+    }
+
+    /// Appends the programme and its summary, every field set; 0 when the store is full.
+    std::uint16_t StoreProgramme(const TProgrammeLine& programme, std::size_t channel)
+    {
+        const std::uint16_t k = m_store.AppendProgram();
+        if (k == 0) return 0;
+        const std::uint16_t s = m_store.AppendSummary();
+        if (s == 0) {
+            m_store.DropLastProgram();
+            return 0;
+        }
+        Tprogram& p = m_store.Programs[k];
+        p.ChannelIndex = static_cast<std::uint8_t>(channel);
+        p.ThemeIndex = 0;
+        p.StartTime = programme.Start.Value;
+        p.Day = static_cast<std::uint8_t>(IsoDayOfWeek(p.StartTime));
+        p.Hour = programme.Start.Hour;
+        p.Minute = programme.Start.Minute;
+        p.SummaryFlag = true;
+        p.SummaryIndex = s;
+        p.Duration = programme.Stop ? MinutesApart(*programme.Stop, p.StartTime) : 0;
+        p.EventKey = programme.EventKey.value_or(k);
+        p.ProgramId = programme.ProgramId.value_or(k);
+        p.Title.clear();
+        p.ThemeText.clear();
+        TSummary& summary = m_store.Summaries[s];
+        summary.ProgramId = s;
+        summary.Text.clear();
+
+        // A programme without length lasts until the next one read, whatever its channel.
+        if (m_previous != 0) {
+            Tprogram& previous = m_store.Programs[m_previous];
+            if (previous.Duration == 0) previous.Duration = MinutesApart(p.StartTime, previous.StartTime);
+        }
+        m_store.ProgramIdList.Append(p.ProgramId);
+        if (channel != 0) m_store.AddEvent(channel, k);
+        m_previous = k;
+        ++m_stored;
+        return k;
+    }
+
+    /// The lines after a programme line, up to the one ending in "me>". At the end of the file the last line read
+    /// is not looked at.
+    void ReadProgrammeBody(std::string& title, std::string& theme, std::string& text)
+    {
+        title.clear();
+        theme.clear();
+        text.clear();
+        std::string_view line = m_lines.Next();
+        while (!line.ends_with("me>") && m_lines.HasMore()) {
+            // A line opening a description is one, whatever it ends with, so a first description line ending
+            // in "le>" cannot replace the title.
+            if (IsDescriptionLine(line)) {
+                if (line.ends_with("/desc>")) {
+                    text.assign(ElementContent(line));
+                } else {
+                    ReadLongDescription(line, text);
+                }
+            } else if (line.ends_with("le>")) {
+                title.assign(ElementContent(line));
+            } else if (line.ends_with("ry>")) {
+                theme.assign(ElementContent(line));
+            }
+            line = m_lines.Next();
+        }
+    }
+
+    /// A description over several lines: the lines are joined with CR LF, the "<desc>" tag (after any leading
+    /// blanks) and the last line's closing tag (its last 7 characters) removed.
+    void ReadLongDescription(std::string_view line, std::string& text)
+    {
+        line.remove_prefix(std::min(line.size(), LeadingBlanks(line) + DESC_TAG_SIZE));
+        while (!line.ends_with("/desc>") && m_lines.HasMore()) {
+            text += line;
+            text += "\r\n";
+            line = m_lines.Next();
+        }
+        line.remove_suffix(std::min(line.size(), DESC_END_TAG_SIZE));
+        text += line;
+    }
+
+    TEpgStore& m_store;
+    TGuideLines m_lines;
+    const std::size_t m_offset;
+    const int m_hourBias;
+    std::vector<std::string>& m_channelNames;
+    /// Position in m_channelNames of the first channel with each id, letter case ignored.
+    std::unordered_map<std::string, std::size_t, TFoldedHash, TFoldedEqual> m_channelPositions;
+    std::vector<std::string_view> m_tokens; ///< of the current channel or programme line
+    std::uint16_t m_previous = 0;           ///< the last programme this call stored
+    std::size_t m_stored = 0;
+    std::string m_ignoredTitle, m_ignoredTheme, m_ignoredText; ///< the texts of a programme that is not stored
+    std::string m_error;
+};
+
+} // namespace
+
+TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, std::uint16_t channelOffset, int hourBias,
+                         std::vector<std::string>& channelNameList)
+{
+    channelNameList.clear();
+    const std::string prefix = "Unable to read the guide file " + file.string();
+    if (channelOffset != store.ChannelCount) {
+        return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
+                                    " is not the store's channel count " + std::to_string(store.ChannelCount));
+    }
+    std::optional<std::string> text;
+    try {
+        text = ReadWholeFile(file);
+    } catch (const std::bad_alloc&) {
+        return TFileResult::Failure(prefix + ": the file is too large");
+    }
+    if (!text) return TFileResult::Failure(prefix + ": the file cannot be opened");
+
+    TGuideReader reader(store, *text, channelOffset, hourBias, channelNameList);
+    const bool ok = reader.Read();
+    // Also after a failure, so that what was read is a guide every view can rely on.
+    for (std::size_t c = 1; c <= store.ChannelCount; ++c)
+        store.SortEvents(c);
+    if (!ok) return TFileResult::Failure(prefix + ", " + reader.Error(), reader.StoredCount());
+    return TFileResult::Success(reader.StoredCount());
+}
+
+std::array<std::string, 2> LoadTotalsTexts(const TEpgStore& store)
+{
+    return {"  Channels : " + std::to_string(store.ChannelCount), "  Events : " + std::to_string(store.ProgramCount)};
+}

@@ -1,0 +1,93 @@
+// Lines, tokens and element content of the guide file, each found with one pass over the bytes.
+#include "UXmlGuideReaderText.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char CTRL_Z = '\x1a';
+
+} // namespace
+
+TGuideLines::TGuideLines(std::string_view text) noexcept : m_text(text.substr(0, text.find(CTRL_Z))) {}
+
+std::string_view TGuideLines::Next()
+{
+    if (!HasMore()) return {};
+    ++m_lineNumber;
+    const std::string_view rest = m_text.substr(m_pos);
+    const std::size_t lf = rest.find('\n');
+    const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(0, lf);
+    m_pos += lf == std::string_view::npos ? rest.size() : lf + 1;
+
+    const std::size_t cr = line.find('\r');
+    if (cr == std::string_view::npos) return line;
+    if (cr + 1 == line.size()) return line.substr(0, cr); // the usual CR LF ending
+    m_buffer.assign(line.substr(0, cr));
+    for (const char c : line.substr(cr + 1)) {
+        if (c != '\r') m_buffer.push_back(c);
+    }
+    return m_buffer;
+}
+
+void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens)
+{
+    tokens.clear();
+    const std::size_t size = line.size();
+    std::size_t i = 0;
+    while (i < size && IsTokenSeparator(line[i]))
+        ++i;
+    bool quoteOpened = false;
+    while (i < size || quoteOpened) {
+        const std::size_t begin = i;
+        while (i < size && line[i] != '"' && !IsTokenSeparator(line[i]))
+            ++i;
+        tokens.push_back(line.substr(begin, i - begin));
+        while (i < size && IsTokenSeparator(line[i]))
+            ++i;
+        quoteOpened = i < size && line[i] == '"';
+        if (quoteOpened) {
+            ++i;
+            while (i < size && IsTokenSeparator(line[i]))
+                ++i;
+        }
+    }
+}
+
+std::string_view FirstToken(std::string_view line) noexcept
+{
+    std::size_t i = 0;
+    while (i < line.size() && IsTokenSeparator(line[i]))
+        ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && line[i] != '"' && !IsTokenSeparator(line[i]))
+        ++i;
+    return line.substr(begin, i - begin);
+}
+
+std::string_view ElementContent(std::string_view line) noexcept
+{
+    const std::size_t open = line.find('>');
+    const std::string_view rest = open == std::string_view::npos ? line : line.substr(open + 1);
+    return rest.substr(0, rest.find('<'));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    }
+    return true;
+}
+
+std::size_t TFoldedHash::operator()(std::string_view text) const noexcept
+{
+    // FNV-1a over the folded bytes: ids that differ only in letter case hash alike.
+    std::uint64_t hash = 14'695'981'039'346'656'037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(FoldCase(c));
+        hash *= 1'099'511'628'211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}

@@ -1,0 +1,70 @@
+// The text layer of the guide file reader: the file's lines, the tokens of a programme or channel line, the
+// element content of a tag line and letter case folding for channel ids. Everything works on 8-bit text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The lines of a guide file held in memory. A line ends at LF; every CR is dropped (the one before the LF and
+/// any other); the byte 26 (Ctrl-Z) ends the file. The text must outlive the reader.
+class TGuideLines
+{
+public:
+    explicit TGuideLines(std::string_view text) noexcept;
+
+    bool HasMore() const noexcept { return m_pos < m_text.size(); }
+    /// The next line; empty once the file has no more lines. The view is valid until the next call.
+    std::string_view Next();
+    /// The 1-based number of the line Next returned last; 0 before the first.
+    std::size_t LineNumber() const noexcept { return m_lineNumber; }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::size_t m_lineNumber = 0;
+    std::string m_buffer; ///< a line that had CRs inside it, without them
+};
+
+/// Blanks and control characters that separate tokens: codes 1 to 32 (NUL is not one).
+constexpr bool IsTokenSeparator(char c) noexcept
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 1 && code <= 32;
+}
+
+/// Splits a line into tokens: runs of characters that are neither a double quote nor a separator. A double quote
+/// after a token (separators around it skipped) opens the next one, so `a="" b` gives "a=", "", "b" and a double
+/// quote at the end of the line gives an empty last token. A line of separators has no tokens.
+void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens);
+
+/// The first token of a line, the same as SplitTokens would give; empty when there is none.
+std::string_view FirstToken(std::string_view line) noexcept;
+
+/// The text between the first ">" and the first "<" after it; to the end of the line when no "<" follows. A line
+/// without ">" is read as if the tag ended just before its first character.
+std::string_view ElementContent(std::string_view line) noexcept;
+
+/// ISO-8859-1 upper-case letters to lower case (A-Z and the accented capitals); other bytes unchanged.
+constexpr char FoldCase(char c) noexcept
+{
+    const auto code = static_cast<unsigned char>(c);
+    const bool upper = (code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7);
+    return upper ? static_cast<char>(code + 0x20) : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+/// Hash and equality that ignore letter case, so a map of channel ids answers a lookup in constant time.
+struct TFoldedHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept;
+};
+
+struct TFoldedEqual
+{
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsIgnoringCase(a, b); }
+};

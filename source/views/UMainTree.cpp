@@ -1,0 +1,161 @@
+// TForm1's channel tree and programme list: the Qt-free rules decide the nodes and rows; this file turns them
+// into tree and list items, keeps each item's number, and shows the selected programme's description and progress.
+#include "UMain.h"
+
+#include "UChannelTreeRules.h"
+#include "UProgramDetails.h"
+#include "UProgramListSort.h"
+#include "UStoredFavourites.h"
+
+#include <QCollator>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int NUMBER_ROLE = Qt::UserRole;
+constexpr int ROOT_ROLE = Qt::UserRole + 1;
+
+/// The platform's locale-aware label order; the C locale has none, so the program's own order stands in.
+TLabelCompare LocaleLabelOrder()
+{
+    if (QLocale::system().language() == QLocale::C) return CompareLabels;
+    auto collator = std::make_shared<QCollator>(QLocale::system());
+    return [collator](std::string_view a, std::string_view b) {
+        return collator->compare(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size())),
+                                 QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())));
+    };
+}
+
+QTreeWidgetItem* MakeNode(const TTreeNode& node, bool root)
+{
+    auto item = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromLatin1(node.Label)});
+    item->setData(0, NUMBER_ROLE, node.Number);
+    item->setData(0, ROOT_ROLE, root);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    for (const TTreeNode& child : node.Children) item->addChild(MakeNode(child, false));
+    return item.release(); // owned by the tree from here on
+}
+
+} // namespace
+
+QIcon MakeBallIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient shine(QPointF(6, 5), 8);
+    shine.setColorAt(0, colour.lighter(170));
+    shine.setColorAt(1, colour.darker(130));
+    painter.setBrush(shine);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(2, 2, 12, 12));
+    return QIcon(pixmap);
+}
+
+void TForm1::BuildChannelTree()
+{
+    // 1-2
+    View.OnlyFav = OnlyFavorites1.isChecked();
+    View.ThemeView = themelist1.isChecked();
+    ProgramList.clear();
+    m_rows.clear();
+    ChannelTree.clear();
+    // 3-6: the nodes, sorted in the platform's order.
+    const std::vector<TFavourite> favourites = ReadFavourites(m_settings, Store.ProviderName);
+    const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, LocaleLabelOrder());
+    ChannelNameList = tree.ChannelNameList;
+    for (const TTreeNode& root : tree.Roots) {
+        QTreeWidgetItem* item = MakeNode(root, true);
+        ChannelTree.addTopLevelItem(item);
+        item->setExpanded(root.Expanded);
+    }
+    // 7: the first child of the first root is shown.
+    QTreeWidgetItem* first = ChannelTree.topLevelItemCount() > 0 ? ChannelTree.topLevelItem(0) : nullptr;
+    if (first && first->childCount() > 0) {
+        {
+            const QSignalBlocker quiet(&ChannelTree);
+            ChannelTree.setCurrentItem(first->child(0));
+        }
+        ChannelTreeChange(first->child(0));
+    }
+}
+
+void TForm1::ChannelTreeChange(QTreeWidgetItem* node)
+{
+    if (!node) return;
+    node->setSelected(true);
+    FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
+}
+
+void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
+{
+    View.FilterText = Edit1.text().toLatin1().toStdString();
+    std::vector<std::uint16_t> channels;
+    for (const TSelectedChannel& channel : FirstRootChannels()) channels.push_back(channel.Number);
+    TSelectedNode selected;
+    const QTreeWidgetItem* current = ChannelTree.currentItem();
+    if (current) {
+        selected.Number = static_cast<std::uint16_t>(current->data(0, NUMBER_ROLE).toUInt());
+        selected.Label = current->text(0).toLatin1().toStdString();
+        selected.IsRoot = current->data(0, ROOT_ROLE).toBool();
+    }
+    const TListContext context{Store,    View, m_services.Clock, BookmarkList, channels, current ? &selected : nullptr,
+                               ChannelTree.topLevelItemCount() == 0};
+    TProgramRows rows = ::FillProgramList(context, number, mode);
+    if (!rows.Changed) return;
+    m_rows = std::move(rows.Rows);
+    ShowRows();
+    DescText.clear();
+    if (rows.SelectRunning && !m_rows.empty()) {
+        const int running = std::clamp(rows.RunningRow, 0, static_cast<int>(m_rows.size()) - 1);
+        ProgramList.setCurrentItem(ProgramList.topLevelItem(running));
+        // The running row stands on the second visible line.
+        ProgramList.scrollToItem(ProgramList.topLevelItem(std::max(0, running - 1)), QAbstractItemView::PositionAtTop);
+    }
+}
+
+void TForm1::ShowRows()
+{
+    const QSignalBlocker quiet(&ProgramList);
+    ProgramList.clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(m_rows.size()));
+    for (const TProgramRow& row : m_rows) {
+        QStringList texts{QString::fromLatin1(row.Caption)};
+        for (const std::string& text : row.SubItems) texts << QString::fromLatin1(text);
+        auto item = std::make_unique<QTreeWidgetItem>(texts);
+        item->setData(0, NUMBER_ROLE, row.Program);
+        item->setTextAlignment(3, Qt::AlignCenter);
+        if (row.Image >= 0) item->setIcon(0, ImageList1[static_cast<std::size_t>(row.Image)]);
+        items << item.release(); // owned by the list from here on
+    }
+    ProgramList.addTopLevelItems(items);
+}
+
+void TForm1::ProgramListSelectItem(QTreeWidgetItem* row)
+{
+    DescText.clear();
+    ProgressBar1.setValue(0);
+    if (!row) return;
+    const auto program = static_cast<std::uint16_t>(row->data(0, NUMBER_ROLE).toUInt());
+    DescText.setPlainText(QString::fromLatin1(DescriptionText(Store, program)));
+    ProgressBar1.setValue(ProgressPercent(Store, program, m_services.Clock.Now()));
+}
+
+void TForm1::ProgramListColumnClick(int column)
+{
+    View.SortColumn = column;
+    const auto* current = ProgramList.currentItem();
+    const int program = current ? current->data(0, NUMBER_ROLE).toInt() : -1;
+    SortRows(m_rows, column);
+    ShowRows();
+    for (int i = 0; i < ProgramList.topLevelItemCount(); ++i)
+        if (ProgramList.topLevelItem(i)->data(0, NUMBER_ROLE).toInt() == program) {
+            const QSignalBlocker quiet(&ProgramList);
+            ProgramList.setCurrentItem(ProgramList.topLevelItem(i));
+        }
+}

@@ -1,0 +1,2 @@
+orbilista_unit_test(test_tree_rules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_tree_rules.cpp LINKS orbilista_views)
+orbilista_unit_test(test_list_rules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_list_rules.cpp LINKS orbilista_views)
