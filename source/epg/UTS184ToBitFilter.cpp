@@ -8,7 +8,34 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORBILISTA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORBILISTA_ASAN 1
+#endif
+#endif
+#ifdef ORBILISTA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Under AddressSanitizer the buffer beyond the write position is poisoned, so a read there (whatever a pointer
+// or length field says) stops a test or a fuzzer at once instead of reading stale bytes.
+void MarkUnwritten([[maybe_unused]] std::uint8_t* from, [[maybe_unused]] std::size_t count) noexcept
+{
+#ifdef ORBILISTA_ASAN
+    ASAN_POISON_MEMORY_REGION(from, count);
+#endif
+}
+
+void MarkWritable([[maybe_unused]] std::uint8_t* from, [[maybe_unused]] std::size_t count) noexcept
+{
+#ifdef ORBILISTA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(from, count);
+#endif
+}
 
 constexpr std::uint8_t STUFFING = 0xFF;
 constexpr std::uint32_t HEADER_SIZE = 3; ///< table id, then flags and the 12-bit section length
@@ -36,14 +63,22 @@ bool TTS184ToBitFilter::SetTableIds(std::span<const std::uint8_t> tableIds) noex
     return true;
 }
 
+TTS184ToBitFilter::~TTS184ToBitFilter()
+{
+    if (m_buffer) MarkWritable(m_buffer.get(), m_capacity);
+}
+
 // ---- Push -------------------------------------------------------------------------------------------------
 
 void TTS184ToBitFilter::Compact() noexcept
 {
     // Positions keep their place within a unit, so unit starts stay multiples of 184.
     const std::uint32_t keep = m_scan % PAYLOAD_SIZE;
-    if (m_scan != keep) std::memmove(m_buffer.get() + keep, m_buffer.get() + m_scan, m_write - m_scan);
-    m_write = m_write - m_scan + keep;
+    if (m_scan == keep) return;
+    std::memmove(m_buffer.get() + keep, m_buffer.get() + m_scan, m_write - m_scan);
+    const std::uint32_t write = m_write - m_scan + keep;
+    MarkUnwritten(m_buffer.get() + write, m_write - write);
+    m_write = write;
     m_scan = keep;
 }
 
@@ -56,6 +91,8 @@ bool TTS184ToBitFilter::Grow(std::uint32_t capacity) noexcept
         return false; // the delivery is dropped; what is buffered stays
     }
     if (m_write > 0) std::memcpy(grown.get(), m_buffer.get(), m_write);
+    MarkUnwritten(grown.get() + m_write, capacity - m_write);
+    if (m_buffer) MarkWritable(m_buffer.get(), m_capacity);
     m_buffer = std::move(grown);
     m_capacity = capacity;
     return true;
@@ -72,6 +109,7 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
     if (std::uint64_t{m_write} + count > MAX_BUFFERED) return false; // nobody is reading: drop, stay bounded
     if (m_write + count >= m_capacity && !Grow(m_write + count + GROWTH)) return false;
 
+    MarkWritable(m_buffer.get() + m_write, count);
     std::memcpy(m_buffer.get() + m_write, payloads.data(), count);
     m_write += count;
     return whole;

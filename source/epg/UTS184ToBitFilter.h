@@ -30,6 +30,7 @@ public:
 
     /// Empty (nothing allocated before the first push), no table ids, largest section 4095, CRC check on.
     TTS184ToBitFilter() noexcept = default;
+    ~TTS184ToBitFilter();
     TTS184ToBitFilter(const TTS184ToBitFilter&) = delete;
     TTS184ToBitFilter& operator=(const TTS184ToBitFilter&) = delete;
 

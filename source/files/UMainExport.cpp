@@ -14,8 +14,8 @@ std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
     const QTreeWidgetItem* root = ChannelTree.topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i) {
         const QTreeWidgetItem* node = root->child(i);
-        channels.push_back({static_cast<std::uint16_t>(node->data(0, Qt::UserRole).toUInt()),
-                            node->text(0).toLatin1().toStdString()});
+        channels.push_back(
+            {static_cast<std::uint16_t>(node->data(0, Qt::UserRole).toUInt()), node->text(0).toLatin1().toStdString()});
     }
     return channels;
 }
@@ -25,8 +25,8 @@ void TForm1::XML1Click()
     if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return;
     const std::string folder = m_settings.ReadString("Main", "SavePath", Folders().Program());
     const std::string proposed = ProposedExportName(Store.ProviderName, Store.ScanStart, ".xml");
-    const auto target = m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed),
-                                                           QString());
+    const auto target =
+        m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed), QString());
     if (!target) return;
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
     if (channels.empty()) return;

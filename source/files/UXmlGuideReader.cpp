@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 /// The start of a programme line without start attribute: 1 January 2000, 00:00.
 constexpr std::string_view DEFAULT_START = "200001010000";
-/// Start and stop are read from their first 12 digits, YYYYMMDDhhmm; seconds and zone suffix are ignored.
-constexpr std::size_t STAMP_DIGITS = 12;
 constexpr std::size_t DESC_TAG_SIZE = 6;     // "<desc>"
 constexpr std::size_t DESC_END_TAG_SIZE = 7; // "</desc>"
 constexpr std::int64_t MS_PER_MINUTE = 60'000;
@@ -64,46 +62,6 @@ std::string Quoted(std::string_view text)
     return "'" + std::string(text.substr(0, QUOTE_LIMIT)) + "...'";
 }
 
-/// A start or stop value: the date-time with the hour bias added, and the hour and minute as written.
-struct TStamp
-{
-    double Value = 0.0;
-    std::uint8_t Hour = 0;
-    std::uint8_t Minute = 0;
-};
-
-enum class TStampStatus { Ok, NotDigits, NoSuchDateTime };
-
-TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp)
-{
-    if (token.size() < STAMP_DIGITS) return TStampStatus::NotDigits;
-    int fields[5] = {};
-    constexpr std::size_t WIDTHS[5] = {4, 2, 2, 2, 2}; // year, month, day, hour, minute
-    std::size_t at = 0;
-    for (std::size_t f = 0; f < 5; ++f) {
-        for (std::size_t i = 0; i < WIDTHS[f]; ++i, ++at) {
-            const char c = token[at];
-            if (c < '0' || c > '9') return TStampStatus::NotDigits;
-            fields[f] = fields[f] * 10 + (c - '0');
-        }
-    }
-    const auto value = TryEncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], 0, 0);
-    if (!value) return TStampStatus::NoSuchDateTime;
-    stamp = {IncHour(*value, hourBias), static_cast<std::uint8_t>(fields[3]), static_cast<std::uint8_t>(fields[4])};
-    return TStampStatus::Ok;
-}
-
-/// A signed 64-bit decimal number, of which the low 32 bits are kept; nullopt when the token is not one.
-std::optional<std::uint32_t> ReadLow32(std::string_view token)
-{
-    if (token.size() >= 2 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
-    std::int64_t value = 0;
-    const char* end = token.data() + token.size();
-    const auto [stop, error] = std::from_chars(token.data(), end, value);
-    if (error != std::errc{} || stop != end) return std::nullopt;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
-}
-
 /// The time of day of |a - b| in whole minutes: the distance modulo 24 hours, seconds dropped.
 std::uint16_t MinutesApart(double a, double b)
 {
@@ -124,6 +82,11 @@ bool IsDescriptionLine(std::string_view line)
 {
     return line.substr(LeadingBlanks(line)).starts_with("<des");
 }
+
+/// The attributes of a programme line, in the order they are read (and their failures reported).
+enum class TAttribute { Start, Stop, Ppv, Id, Channel };
+constexpr std::array<std::string_view, 5> ATTRIBUTE_NAMES = {"start=", "stop=", "ppv=", "id=", "channel="};
+constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
 
 /// What a programme line says, taken in full before anything is stored.
 struct TProgrammeLine
@@ -192,16 +155,29 @@ private:
         return true;
     }
 
+    /// Where the first token of each attribute name is, in one pass over the line's tokens.
+    void LocateAttributes()
+    {
+        m_attributeAt.fill(NOT_FOUND);
+        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
+            if (!m_tokens[i].ends_with('=')) continue;
+            for (std::size_t a = 0; a < ATTRIBUTE_NAMES.size(); ++a) {
+                if (m_attributeAt[a] == NOT_FOUND && EqualsIgnoringCase(m_tokens[i], ATTRIBUTE_NAMES[a])) {
+                    m_attributeAt[a] = i;
+                    break;
+                }
+            }
+        }
+    }
+
     /// The value token of an attribute; false (with the error set) when its name is the last token of the line.
-    bool FindValue(std::string_view name, std::optional<std::string_view>& value)
+    bool FindValue(TAttribute attribute, std::optional<std::string_view>& value)
     {
         value.reset();
-        for (std::size_t i = 0; i < m_tokens.size(); ++i) {
-            if (!EqualsIgnoringCase(m_tokens[i], name)) continue;
-            if (i + 1 == m_tokens.size()) return Fail(Quoted(m_tokens[i]) + " ends the line, its value is missing");
-            value = m_tokens[i + 1];
-            return true;
-        }
+        const std::size_t at = m_attributeAt[static_cast<std::size_t>(attribute)];
+        if (at == NOT_FOUND) return true;
+        if (at + 1 == m_tokens.size()) return Fail(Quoted(m_tokens[at]) + " ends the line, its value is missing");
+        value = m_tokens[at + 1];
         return true;
     }
 
@@ -218,10 +194,10 @@ private:
         return Fail(Quoted(text) + " is not a valid " + std::string(what) + ": no such date or time");
     }
 
-    bool ReadNumberValue(std::string_view name, std::string_view what, std::optional<std::uint32_t>& number)
+    bool ReadNumberValue(TAttribute attribute, std::string_view what, std::optional<std::uint32_t>& number)
     {
         std::optional<std::string_view> value;
-        if (!FindValue(name, value)) return false;
+        if (!FindValue(attribute, value)) return false;
         if (!value) return true;
         number = ReadLow32(*value);
         return number ? true : Fail(Quoted(*value) + " is not a valid " + std::string(what));
@@ -229,18 +205,19 @@ private:
 
     bool ParseProgrammeLine(TProgrammeLine& programme)
     {
+        LocateAttributes();
         std::optional<std::string_view> value;
-        if (!FindValue("start=", value)) return false;
+        if (!FindValue(TAttribute::Start, value)) return false;
         if (!ReadStampValue(value.value_or(DEFAULT_START), "start", programme.Start)) return false;
-        if (!FindValue("stop=", value)) return false;
+        if (!FindValue(TAttribute::Stop, value)) return false;
         if (value) {
             TStamp stop;
             if (!ReadStampValue(*value, "stop", stop)) return false;
             programme.Stop = stop.Value;
         }
-        if (!ReadNumberValue("ppv=", "ppv", programme.EventKey)) return false;
-        if (!ReadNumberValue("id=", "id", programme.ProgramId)) return false;
-        return FindValue("channel=", programme.ChannelId);
+        if (!ReadNumberValue(TAttribute::Ppv, "ppv", programme.EventKey)) return false;
+        if (!ReadNumberValue(TAttribute::Id, "id", programme.ProgramId)) return false;
+        return FindValue(TAttribute::Channel, programme.ChannelId);
     }
 
     bool ReadProgramme(std::string_view line)
@@ -351,8 +328,9 @@ private:
     std::vector<std::string>& m_channelNames;
     /// Position in m_channelNames of the first channel with each id, letter case ignored.
     std::unordered_map<std::string, std::size_t, TFoldedHash, TFoldedEqual> m_channelPositions;
-    std::vector<std::string_view> m_tokens; ///< of the current channel or programme line
-    std::uint16_t m_previous = 0;           ///< the last programme this call stored
+    std::vector<std::string_view> m_tokens;                          ///< of the current channel or programme line
+    std::array<std::size_t, ATTRIBUTE_NAMES.size()> m_attributeAt{}; ///< token of each attribute name, or NOT_FOUND
+    std::uint16_t m_previous = 0;                                    ///< the last programme this call stored
     std::size_t m_stored = 0;
     std::string m_ignoredTitle, m_ignoredTheme, m_ignoredText; ///< the texts of a programme that is not stored
     std::string m_error;

@@ -9,11 +9,11 @@
 #include "UDialogs.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
-#include "UScanControl.h"
 #include "UProgramListRules.h"
+#include "UScanControl.h"
+#include "USettingsFile.h"
 #include "UViewState.h"
 #include "UXmlGuideWriter.h"
-#include "USettingsFile.h"
 
 #include <QAction>
 #include <QActionGroup>

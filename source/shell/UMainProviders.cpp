@@ -13,7 +13,7 @@ constexpr const char* MAIN = "Main";
 constexpr const char* FAVORITES = "Favorites";
 constexpr int FAVORITES_TAG = 499;
 constexpr int LAST_PROVIDER_TAG = 498;
-constexpr int HOUR_BIAS_TAGS = 500; // tags above this are hour-bias items (bias + 1000)
+constexpr int HOUR_BIAS_TAGS = 500;     // tags above this are hour-bias items (bias + 1000)
 constexpr int FIXED_PROVIDER_ITEMS = 4; // N1, Favorites1, N2, Hourbias1
 constexpr int SEARCH_FOLDERS = 10;
 
@@ -31,7 +31,8 @@ void TForm1::BuildProviderMenu()
     // 1-2: the provider items go; the four fixed items stay.
     ProviderPaths.clear();
     ProviderItems.clear();
-    while (Providers1.actions().size() > FIXED_PROVIDER_ITEMS) Providers1.removeAction(Providers1.actions().first());
+    while (Providers1.actions().size() > FIXED_PROVIDER_ITEMS)
+        Providers1.removeAction(Providers1.actions().first());
     // 3: a stored favourites view is restored before any provider item exists.
     if (Store.ProviderName == FAVORITES) MainMenu1ChannelsClick(Favorites1);
     // 4-5

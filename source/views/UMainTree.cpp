@@ -35,7 +35,8 @@ QTreeWidgetItem* MakeNode(const TTreeNode& node, bool root)
     item->setData(0, NUMBER_ROLE, node.Number);
     item->setData(0, ROOT_ROLE, root);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    for (const TTreeNode& child : node.Children) item->addChild(MakeNode(child, false));
+    for (const TTreeNode& child : node.Children)
+        item->addChild(MakeNode(child, false));
     return item.release(); // owned by the tree from here on
 }
 
@@ -95,7 +96,8 @@ void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
 {
     View.FilterText = Edit1.text().toLatin1().toStdString();
     std::vector<std::uint16_t> channels;
-    for (const TSelectedChannel& channel : FirstRootChannels()) channels.push_back(channel.Number);
+    for (const TSelectedChannel& channel : FirstRootChannels())
+        channels.push_back(channel.Number);
     TSelectedNode selected;
     const QTreeWidgetItem* current = ChannelTree.currentItem();
     if (current) {
@@ -103,7 +105,12 @@ void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
         selected.Label = current->text(0).toLatin1().toStdString();
         selected.IsRoot = current->data(0, ROOT_ROLE).toBool();
     }
-    const TListContext context{Store,    View, m_services.Clock, BookmarkList, channels, current ? &selected : nullptr,
+    const TListContext context{Store,
+                               View,
+                               m_services.Clock,
+                               BookmarkList,
+                               channels,
+                               current ? &selected : nullptr,
                                ChannelTree.topLevelItemCount() == 0};
     TProgramRows rows = ::FillProgramList(context, number, mode);
     if (!rows.Changed) return;
@@ -126,7 +133,8 @@ void TForm1::ShowRows()
     items.reserve(static_cast<qsizetype>(m_rows.size()));
     for (const TProgramRow& row : m_rows) {
         QStringList texts{QString::fromLatin1(row.Caption)};
-        for (const std::string& text : row.SubItems) texts << QString::fromLatin1(text);
+        for (const std::string& text : row.SubItems)
+            texts << QString::fromLatin1(text);
         auto item = std::make_unique<QTreeWidgetItem>(texts);
         item->setData(0, NUMBER_ROLE, row.Program);
         item->setTextAlignment(3, Qt::AlignCenter);

@@ -65,7 +65,8 @@ TGuideDescription MovedToToday(TGuideDescription guide, const TDateParts& scanDa
     const int shift = static_cast<int>(EncodeDate(today.Year, today.Month, today.Day) -
                                        EncodeDate(scanDay.Year, scanDay.Month, scanDay.Day));
     for (auto& programme : guide.Programmes)
-        programme.Date = DecodeDate(IncDay(EncodeDate(programme.Date.Year, programme.Date.Month, programme.Date.Day), shift));
+        programme.Date =
+            DecodeDate(IncDay(EncodeDate(programme.Date.Year, programme.Date.Month, programme.Date.Day), shift));
     return guide;
 }
 
@@ -90,7 +91,8 @@ std::string ExpectedGuideFile(const TGuideDescription& guide)
 {
     const std::string zone = CurrentZoneSuffix();
     std::map<int, std::string> themes;
-    for (const auto& theme : guide.Themes) themes[theme.Number()] = CleanText(theme.Name);
+    for (const auto& theme : guide.Themes)
+        themes[theme.Number()] = CleanText(theme.Name);
     std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
                        "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
     for (const auto& channel : guide.Channels)
@@ -108,7 +110,8 @@ std::string ExpectedGuideFile(const TGuideDescription& guide)
                     "\" stop=\"" + Stamp(IncMinute(start, p->Duration)) + zone + "\" ppv=\"" +
                     std::to_string(p->EventKey) + "\" id=\"" + std::to_string(p->ProgramId) + "\">\r\n";
             file += "<title>" + CleanText(p->Title) + "</title>\r\n<category>" + themes[p->Theme] + "</category>\r\n";
-            file += p->HasSummary() ? "<desc>" + CleanText(p->Summary) + "</desc>\r\n" : "<desc>No description</desc>\r\n";
+            file +=
+                p->HasSummary() ? "<desc>" + CleanText(p->Summary) + "</desc>\r\n" : "<desc>No description</desc>\r\n";
             file += "</programme>\r\n";
         }
     }
@@ -119,11 +122,12 @@ void ExpectSameFile(const std::string& actual, const std::string& expected)
 {
     if (actual == expected) return;
     std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
     const std::size_t lineStart = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
     ADD_FAILURE() << "guide files differ at byte " << at << " (sizes " << actual.size() << " and " << expected.size()
-                  << ")\nexpected: " << expected.substr(lineStart, 160) << "\nactual:   "
-                  << actual.substr(lineStart, 160);
+                  << ")\nexpected: " << expected.substr(lineStart, 160)
+                  << "\nactual:   " << actual.substr(lineStart, 160);
 }
 
 TGuideDescription SmallGuide()

@@ -76,7 +76,8 @@ struct TFakeCard
     std::vector<std::int32_t> Pids() const
     {
         std::vector<std::int32_t> pids;
-        for (const auto& [handle, filter] : Filters) pids.push_back(filter.Pid);
+        for (const auto& [handle, filter] : Filters)
+            pids.push_back(filter.Pid);
         return pids;
     }
 
@@ -100,6 +101,7 @@ struct TFakeCard
             pending[pid].append(recording, at + 4, 184);
             if (pending[pid].size() >= perCall * 184) flush(pid);
         }
-        for (auto& [pid, bytes] : pending) flush(pid);
+        for (auto& [pid, bytes] : pending)
+            flush(pid);
     }
 };

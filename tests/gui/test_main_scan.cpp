@@ -36,9 +36,10 @@ struct TScanWindowTest : testing::Test
         const TRecordingResult recording = BuildMHWRecording(Guide, {2025, 3, 5}, options);
         ASSERT_TRUE(recording.Ok) << recording.Message;
         Recording = recording.Bytes;
-        Folder.Write("Orbilista.ini", "[prov1]\r\nName=Canal Demo\r\nFreq=11881\r\n[prov2]\r\nName=Otro\r\nFreq=12345\r\n");
-        Form = std::make_unique<TForm1>(TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock,
-                                                      TFakeCard::Table()});
+        Folder.Write("Orbilista.ini",
+                     "[prov1]\r\nName=Canal Demo\r\nFreq=11881\r\n[prov2]\r\nName=Otro\r\nFreq=12345\r\n");
+        Form = std::make_unique<TForm1>(
+            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCard::Table()});
     }
     QString Panel(int i) const { return Form->StatusBar1.Text(i); }
     std::string Settings() const { return Folder.Read("Orbilista.ini"); }

@@ -3,6 +3,7 @@
 #include "UFolders.h"
 #include "UGrabCommand.h"
 
+#include <filesystem>
 #include <iostream>
 
 #ifdef _WIN32
@@ -25,8 +26,14 @@ int main(int argc, char** argv)
     }
     // The capture library sits beside the executable; the program folder may be another one.
     const TFolders executable = TFolders::OfExecutable();
-    const std::string programFolder =
-        options->Folder.empty() ? executable.Program() : TFolders(options->Folder).Program();
+    // The folder in the form the window computes for itself (absolute, links resolved), so that the "Provider"
+    // written here names the file the way the window's Provider menu compares it.
+    std::string programFolder = executable.Program();
+    if (!options->Folder.empty()) {
+        std::error_code ec;
+        const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(options->Folder, ec), ec);
+        programFolder = TFolders(ec ? options->Folder : folder.string()).Program();
+    }
     TDVBCoreLibrary capture(executable.Program(), programFolder);
     TSystemClock clock;
     return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, ISATTY(FILENO(stderr)) != 0);
