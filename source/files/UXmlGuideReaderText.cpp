@@ -1,11 +1,16 @@
-// Lines, tokens and element content of the guide file, each found with one pass over the bytes.
+// Lines, tokens, element content and values of the guide file, each found with one pass over the bytes.
 #include "UXmlGuideReaderText.h"
 
+#include "UEpgDates.h"
+
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
 constexpr char CTRL_Z = '\x1a';
+constexpr std::size_t STAMP_DIGITS = 12;
 
 } // namespace
 
@@ -90,4 +95,34 @@ std::size_t TFoldedHash::operator()(std::string_view text) const noexcept
         hash *= 1'099'511'628'211ull;
     }
     return static_cast<std::size_t>(hash);
+}
+
+TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp)
+{
+    if (token.size() < STAMP_DIGITS) return TStampStatus::NotDigits;
+    int fields[5] = {};
+    constexpr std::size_t WIDTHS[5] = {4, 2, 2, 2, 2}; // year, month, day, hour, minute
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < 5; ++f) {
+        for (std::size_t i = 0; i < WIDTHS[f]; ++i, ++at) {
+            const char c = token[at];
+            if (c < '0' || c > '9') return TStampStatus::NotDigits;
+            fields[f] = fields[f] * 10 + (c - '0');
+        }
+    }
+    const auto value = TryEncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], 0, 0);
+    if (!value) return TStampStatus::NoSuchDateTime;
+    stamp = {IncHour(*value, hourBias), static_cast<std::uint8_t>(fields[3]), static_cast<std::uint8_t>(fields[4])};
+    return TStampStatus::Ok;
+}
+
+std::optional<std::uint32_t> ReadLow32(std::string_view token)
+{
+    // from_chars takes a minus sign but no plus sign.
+    if (token.size() >= 2 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+    std::int64_t value = 0;
+    const char* end = token.data() + token.size();
+    const auto [stop, error] = std::from_chars(token.data(), end, value);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
 }

@@ -1,8 +1,11 @@
 // The text layer of the guide file reader: the file's lines, the tokens of a programme or channel line, the
-// element content of a tag line and letter case folding for channel ids. Everything works on 8-bit text.
+// element content of a tag line, the start, stop and number values, and letter case folding for channel ids.
+// Everything works on 8-bit text.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,3 +71,21 @@ struct TFoldedEqual
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsIgnoringCase(a, b); }
 };
+
+/// A start or stop value: the date-time with the hour bias added, and the hour and minute as written.
+struct TStamp
+{
+    double Value = 0.0;
+    std::uint8_t Hour = 0;
+    std::uint8_t Minute = 0;
+};
+
+enum class TStampStatus { Ok, NotDigits, NoSuchDateTime };
+
+/// Reads the first 12 characters, YYYYMMDDhhmm, each field in decimal; what follows (seconds, zone) is ignored.
+/// NotDigits when there are fewer than 12 or one is not a digit; NoSuchDateTime for month 13, hour 24 and the like.
+TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp);
+
+/// A signed 64-bit decimal number (an optional sign, then digits only), of which the low 32 bits are kept;
+/// nullopt when the token is not one or does not fit in 64 bits.
+std::optional<std::uint32_t> ReadLow32(std::string_view token);

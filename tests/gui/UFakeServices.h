@@ -22,12 +22,15 @@ public:
     std::deque<std::optional<QFont>> Fonts;
     std::deque<std::optional<QColor>> Colours;
     QList<QColor> ColoursOffered;
+    std::deque<std::optional<QString>> SaveNames;
+    QList<std::pair<QString, QString>> SaveRequests; ///< folder and proposed name of every save dialog
 
     void ShowMessage(const QString& text) override { Messages << text; }
     bool AskYesNo(const QString&) override { return true; }
-    std::optional<QString> AskSaveFileName(const QString&, const QString&, const QString&) override
+    std::optional<QString> AskSaveFileName(const QString& folder, const QString& proposed, const QString&) override
     {
-        return std::nullopt;
+        SaveRequests << std::make_pair(folder, proposed);
+        return Next(SaveNames);
     }
     std::optional<QFont> AskFont(const QFont&) override { return Next(Fonts); }
     std::optional<QColor> AskColor(const QColor& initial) override

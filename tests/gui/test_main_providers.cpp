@@ -1,0 +1,190 @@
+// The Provider menu and the views on a real TForm1: which files become items, loading at start-up, the hour
+// bias, the favourites view, and a loaded guide shown as tree, rows, description and progress.
+#include "UFakeServices.h"
+
+#include "../support/UTempFolder.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A guide file as the writer lays it out: channels "Uno" (1) and "dos" (2), three programmes on 9 December 2025.
+const char* const GUIDE = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
+                          "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
+                          "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
+                          "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
+                          "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
+                          "ppv=\"1\" id=\"101\">\r\n<title>Early</title>\r\n<category>News</category>\r\n"
+                          "<desc>No description</desc>\r\n</programme>\r\n"
+                          "<programme channel=\"00000002\" start=\"20251209090000 +0000\" stop=\"20251209110000 +0000\" "
+                          "ppv=\"2\" id=\"201\">\r\n<title>Before</title>\r\n<category>Film</category>\r\n"
+                          "<desc>Ended at eleven.</desc>\r\n</programme>\r\n"
+                          "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
+                          "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
+                          "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
+                          "</tv>\r\n";
+
+struct TProviderTest : testing::Test
+{
+    TTempFolder Folder;
+    TFakeDialogs Dialogs;
+    TFakeDesktop Desktop;
+    TFakeClock Clock; // 9 December 2025, 12:00
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override { std::filesystem::create_directory(Folder / "orbilista"); }
+    std::string Data(const std::string& name) const { return (Folder / "orbilista" / name).string(); }
+    void Settings(const std::string& text) const { Folder.Write("Orbilista.ini", text); }
+    TForm1& Start()
+    {
+        Form = std::make_unique<TForm1>(
+            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
+        return *Form;
+    }
+    QStringList ProviderCaptions() const
+    {
+        QStringList captions;
+        const auto items = Form->Providers1.actions();
+        for (int i = 0; i + 4 < items.size(); ++i) captions << items[i]->text();
+        captions.sort();
+        return captions;
+    }
+    QAction* Bias(int bias) const { return Form->Hourbias1.actions()[bias + 12]; }
+};
+
+TEST_F(TProviderTest, OnlyXmlAndDataFilesBecomeItems)
+{
+    for (const char* name : {"a.xml", "b.data", "c.XML", "d.xml.fav", "e.xml.bak"})
+        Folder.Write(std::string("orbilista/") + name, GUIDE);
+    std::filesystem::create_directory(Folder / "other");
+    Folder.Write("other/a.xml", GUIDE);
+    Settings("[Main]\r\nspath1=" + (Folder / "other").string() + "/\r\n");
+    TForm1& form = Start();
+    EXPECT_EQ(ProviderCaptions(), (QStringList{"a", "a", "b"}));
+    EXPECT_EQ(form.ProviderPaths.size(), 3u);
+    // The last folder searched comes first.
+    EXPECT_EQ(form.Providers1.actions().first()->data().toInt(), 2);
+    EXPECT_EQ(form.ProviderPaths[2], (Folder / "other").string() + "/a.xml");
+    EXPECT_TRUE(form.Store.ProviderName.empty());
+}
+
+TEST_F(TProviderTest, TheStoredProviderIsLoadedAndShown)
+{
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    EXPECT_EQ(form.Store.ProviderName, "Canal");
+    EXPECT_TRUE(form.Providers1.actions().first()->isChecked());
+    EXPECT_EQ(form.StatusBar1.Text(0), QStringLiteral("  Channels : 2"));
+    EXPECT_EQ(form.StatusBar1.Text(1), QStringLiteral("  Events : 3"));
+    // The tree: the provider node with its channels sorted, then the favourites node.
+    ASSERT_EQ(form.ChannelTree.topLevelItemCount(), 2);
+    const QTreeWidgetItem* provider = form.ChannelTree.topLevelItem(0);
+    ASSERT_EQ(provider->childCount(), 2);
+    EXPECT_EQ(provider->child(0)->text(0), QStringLiteral("dos"));
+    EXPECT_EQ(provider->child(1)->text(0), QStringLiteral("Uno"));
+    EXPECT_EQ(form.ChannelTree.currentItem(), provider->child(0));
+    // The first channel's rows, with the running one selected, its description and its progress.
+    ASSERT_EQ(form.ProgramList.topLevelItemCount(), 2);
+    EXPECT_EQ(form.ProgramList.currentItem(), form.ProgramList.topLevelItem(1));
+    EXPECT_EQ(form.ProgramList.topLevelItem(1)->text(2), QStringLiteral("Running"));
+    EXPECT_EQ(form.ProgramList.topLevelItem(1)->text(3), QStringLiteral("02:00"));
+    EXPECT_EQ(form.DescText.toPlainText(), QStringLiteral("   \nDrama, 1999."));
+    EXPECT_EQ(form.ProgressBar1.value(), 50);
+
+    // Another channel, another list; a row without a running programme shows no progress.
+    form.ChannelTree.setCurrentItem(provider->child(1));
+    ASSERT_EQ(form.ProgramList.topLevelItemCount(), 1);
+    EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(2), QStringLiteral("Early"));
+    EXPECT_EQ(form.ProgressBar1.value(), 0);
+
+    // A column click sorts by that column; the next fill shows the fill's order again.
+    form.ChannelTree.setCurrentItem(provider->child(0));
+    form.ProgramListColumnClick(2);
+    EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(2), QStringLiteral("Before"));
+}
+
+TEST_F(TProviderTest, AnHourBiasItemReloadsTheProviderShifted)
+{
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n[Canal]\r\nhoffset=0\r\n");
+    TForm1& form = Start();
+    const double before = form.Store.Programs[1].StartTime;
+    Bias(2)->trigger();
+    EXPECT_EQ(form.HourBias, 2);
+    EXPECT_TRUE(Bias(2)->isChecked());
+    EXPECT_NEAR(form.Store.Programs[1].StartTime - before, 2.0 / 24, 1e-9);
+    EXPECT_EQ(TSettingsFile(Folder / "Orbilista.ini").ReadInteger("Canal", "hoffset", 99), 2);
+    EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(1).left(5), QStringLiteral("11:00"));
+}
+
+TEST_F(TProviderTest, AnHourBiasItemWithNothingShownOnlyMovesTheCheckMark)
+{
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    TForm1& form = Start();
+    Bias(-3)->trigger();
+    EXPECT_TRUE(Bias(-3)->isChecked());
+    EXPECT_EQ(form.HourBias, -3);
+    EXPECT_EQ(form.Store.ProgramCount.load(), 0);
+    EXPECT_EQ(form.ChannelTree.topLevelItemCount(), 0);
+}
+
+TEST_F(TProviderTest, TheFavouritesViewMergesEveryFavouritesFile)
+{
+    Folder.Write("orbilista/A.xml.fav", GUIDE);
+    Folder.Write("orbilista/B.xml.fav", GUIDE);
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    Settings("[Main]\r\nProvider=Favorites\r\n[B]\r\nhoffset=1\r\n");
+    TForm1& form = Start();
+    EXPECT_EQ(form.Store.ProviderName, "Favorites");
+    EXPECT_TRUE(form.Favorites1.isChecked());
+    EXPECT_FALSE(form.Hourbias1.menuAction()->isEnabled());
+    EXPECT_EQ(form.Store.ChannelCount.load(), 4);
+    EXPECT_EQ(form.Store.ProgramCount.load(), 6);
+    EXPECT_EQ(form.StatusBar1.Text(0), QStringLiteral("  Channels : 4"));
+    for (QAction* item : form.Providers1.actions()) {
+        if (item != &form.Favorites1) {
+            EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
+        }
+    }
+}
+
+TEST_F(TProviderTest, ABrokenGuideStopsTheLoadWithAMessage)
+{
+    std::string broken = GUIDE;
+    broken.replace(broken.find("start=\"20251209090000"), 20, "start=\"2025x209090000");
+    Folder.Write("orbilista/Canal.xml", broken);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].contains(QStringLiteral("Canal.xml"))) << Dialogs.Messages[0].toStdString();
+    // What was read before the bad line stays; the tree is not rebuilt.
+    EXPECT_EQ(form.Store.ProgramCount.load(), 1);
+    EXPECT_EQ(form.ChannelTree.topLevelItemCount(), 0);
+}
+
+TEST_F(TProviderTest, SaveToXmlWritesTheChannelsOfTheFirstRoot)
+{
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\nSavePath=" + Folder.Path().string() + "\r\n");
+    TForm1& form = Start();
+    form.ChannelTree.topLevelItem(0)->child(1)->setText(0, QStringLiteral("One & only"));
+    Dialogs.SaveNames = {QString::fromStdString((Folder / "export.xml").string())};
+    form.XML1.trigger();
+    ASSERT_EQ(Dialogs.SaveRequests.size(), 1);
+    EXPECT_EQ(Dialogs.SaveRequests[0].second, QStringLiteral("Canal 20251209.xml"));
+    const std::string written = Folder.Read("export.xml");
+    EXPECT_NE(written.find("<channel id=\"00000002\">\r\n<display-name>dos</display-name>"), std::string::npos);
+    EXPECT_NE(written.find("<channel id=\"00000001\">\r\n<display-name>One   only</display-name>"), std::string::npos);
+    EXPECT_NE(written.find("start=\"20251209110000"), std::string::npos);
+
+    // A refused write is reported and writes nothing.
+    Dialogs.SaveNames = {QString::fromStdString((Folder / "missing" / "x.xml").string())};
+    form.XML1.trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].contains(QStringLiteral("x.xml")));
+}
+
+} // namespace
