@@ -36,8 +36,7 @@ public:
     ~TDeviceFd() { Reset(); }
     TDeviceFd(TDeviceFd&& other) noexcept
         : m_calls(std::exchange(other.m_calls, nullptr)), m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
+    {}
     TDeviceFd& operator=(TDeviceFd&& other) noexcept
     {
         if (this != &other) {

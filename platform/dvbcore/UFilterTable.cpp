@@ -29,6 +29,15 @@ bool TFilterTable::HasPid(std::uint16_t pid) const
     return std::any_of(m_filters.begin(), m_filters.end(), [&](const TFilter& filter) { return filter.Pid == pid; });
 }
 
+void TFilterTable::Pids(std::vector<std::uint16_t>& pids) const
+{
+    pids.clear();
+    for (const TFilter& filter : m_filters)
+        pids.push_back(filter.Pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+}
+
 void TFilterTable::HandlesOf(std::uint16_t pid, std::vector<std::uint32_t>& handles) const
 {
     handles.clear();

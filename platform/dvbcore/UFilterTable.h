@@ -27,6 +27,8 @@ public:
 
     bool Empty() const { return m_filters.empty(); }
     bool HasPid(std::uint16_t pid) const;
+    /// The PIDs that have a filter, sorted and distinct.
+    void Pids(std::vector<std::uint16_t>& pids) const;
     /// The handles of the PID's filters, in the order they were added.
     void HandlesOf(std::uint16_t pid, std::vector<std::uint32_t>& handles) const;
     /// The filter of a handle, or nullptr; valid until the table changes.

@@ -3,9 +3,9 @@
 #include "UFrontendDevice.h"
 
 #include <linux/dvb/frontend.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace {
@@ -102,7 +102,8 @@ TSignalReadings TFrontendDevice::ReadSignal()
     dtv_properties properties{1, &property};
     if (m_fd.Calls().Ioctl(m_fd.Get(), FE_GET_PROPERTY, &properties) == 0 && property.u.st.len > 0) {
         const dtv_stats stat = property.u.st.stat[0];
-        if (stat.scale == FE_SCALE_RELATIVE) readings.Relative = static_cast<std::uint16_t>(std::min<std::uint64_t>(stat.uvalue, 65535));
+        if (stat.scale == FE_SCALE_RELATIVE)
+            readings.Relative = static_cast<std::uint16_t>(std::min<std::uint64_t>(stat.uvalue, 65535));
         if (stat.scale == FE_SCALE_DECIBEL) readings.MilliDbm = stat.svalue;
     }
     std::uint16_t strength = 0;

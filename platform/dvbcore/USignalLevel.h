@@ -7,11 +7,11 @@
 struct TSignalReadings
 {
     /// The driver's statistics on a relative scale, 0-65535.
-    std::optional<std::uint16_t> Relative;
+    std::optional<std::uint16_t> Relative = std::nullopt;
     /// The driver's statistics in 0.001 dBm.
-    std::optional<std::int64_t> MilliDbm;
+    std::optional<std::int64_t> MilliDbm = std::nullopt;
     /// The older signal strength call, 0-65535.
-    std::optional<std::uint16_t> Strength;
+    std::optional<std::uint16_t> Strength = std::nullopt;
     /// The demodulator has locked on the transponder.
     bool Locked = false;
 };

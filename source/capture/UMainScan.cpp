@@ -5,7 +5,7 @@
 void TForm1::BeginScan(int tag)
 {
     if (!m_scan.CardOpen()) SaveProviderSection();
-    const TBeginResult result = m_scan.BeginScan(tag);
+    const TBeginResult result = m_scan.BeginScan(tag, HourBias);
     if (result == TBeginResult::CardFailed) {
         m_services.Dialogs.ShowMessage(QString::fromLatin1(TScanControl::CARD_FAILED_MESSAGE));
         Scan1.menuAction()->setEnabled(false);

@@ -18,9 +18,6 @@ constexpr int SETTLE_MS = 1000;      // after opening the card or removing an ab
 constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
 constexpr const char* MAIN = "Main";
 
-const std::vector<std::uint8_t> DPLUS_CHANNEL_TABLES = {0xC0, 0xC8, 0xFD, 0xFE, 0xF0, 0xE1};
-const std::vector<std::uint8_t> DPLUS_EVENT_TABLES = {0xE6, 0xC0};
-const std::vector<std::uint8_t> DPLUS_SUMMARY_TABLES = {0x96, 0xC0};
 
 // The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter.
 void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
@@ -33,8 +30,10 @@ void DVBCALL MhwSummaryCallback(const std::uint8_t* data, std::int32_t length, s
     reinterpret_cast<TMHWDecoder*>(argument)->OnSummaryData(data, length);
 }
 
-// Digital+ payloads: their decoder comes with the Digital+ section filter; until then they are dropped.
-void DVBCALL DigitalPlusCallback(const std::uint8_t*, std::int32_t, std::intptr_t) {}
+void DVBCALL DigitalPlusCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+{
+    reinterpret_cast<TDplusDecoder*>(argument)->OnData(data, length);
+}
 
 } // namespace
 
@@ -58,7 +57,7 @@ const char* PhaseName(TScanPhase phase)
 TScanControl::TScanControl(const TDVBCoreTable& capture, TEpgStore& store, TSettingsFile& settings, TFolders folders,
                            IClock& clock)
     : m_capture(capture), m_store(store), m_settings(settings), m_folders(std::move(folders)), m_clock(clock),
-      m_mhw(store)
+      m_mhw(store), m_dplus(store)
 {
     m_store.AddResetHook([this](TResetStep step) {
         if (step == TResetStep::SectionAssemblers) m_mhw.ResetAssemblers();
@@ -89,7 +88,7 @@ void TScanControl::RemoveFilters()
     if (m_phase == TScanPhase::MediaHighway || m_secondaryFilter != 0) m_capture.DVBDelFilter(m_secondaryFilter);
 }
 
-TBeginResult TScanControl::BeginScan(int section)
+TBeginResult TScanControl::BeginScan(int section, int hourBias)
 {
     // 1: abandon a running scan (the card stays open), or open the card.
     const bool restart = m_cardOpen;
@@ -123,10 +122,11 @@ TBeginResult TScanControl::BeginScan(int section)
     m_priority.Raise();
     // 6: only the exact name selects the Digital+ format.
     m_store.DigitalPlusMode = m_store.ProviderName == DIGITAL_PLUS;
+    m_dplus.SetHourBias(hourBias);
     // 7
     if (m_store.DigitalPlusMode) {
-        SetUpSectionFilter(DPLUS_CHANNEL_TABLES);
-        m_primaryFilter = AddFilter(PID_DPLUS_CHANNELS, &DigitalPlusCallback, this);
+        SetUpSectionFilter(TDplusDecoder::CHANNEL_TABLE_IDS);
+        m_primaryFilter = AddFilter(PID_DPLUS_CHANNELS, &DigitalPlusCallback, &m_dplus);
         m_phase = TScanPhase::DigitalPlusChannels;
     } else {
         m_primaryFilter = AddFilter(PID_TITLES, &MhwTitleCallback, &m_mhw);
@@ -138,23 +138,25 @@ TBeginResult TScanControl::BeginScan(int section)
     return restart ? TBeginResult::Restarted : TBeginResult::Started;
 }
 
-void TScanControl::SetUpSectionFilter(std::vector<std::uint8_t> tableIds)
+void TScanControl::SetUpSectionFilter(std::span<const std::uint8_t> tableIds)
 {
-    m_sectionTableIds = std::move(tableIds);
+    // Section mode, largest section 4095 bytes, CRC check off: the decoder checks the summaries' CRC itself.
+    m_dplus.SetUpSectionFilter(tableIds);
 }
 
 void TScanControl::ReleaseSectionFilter()
 {
-    m_sectionTableIds.clear();
+    m_dplus.ReleaseSectionFilter();
 }
 
-void TScanControl::SwitchDigitalPlusPid(std::int32_t pid, std::vector<std::uint8_t> tableIds, TScanPhase phase)
+void TScanControl::SwitchDigitalPlusPid(std::int32_t pid, std::span<const std::uint8_t> tableIds, TScanPhase phase)
 {
     if (m_capture.DVBDelFilter) m_capture.DVBDelFilter(m_primaryFilter);
+    // The filter is released only once its callback can no longer run.
     m_clock.SleepMs(FILTER_DRAIN_MS);
     ReleaseSectionFilter();
-    SetUpSectionFilter(std::move(tableIds));
-    m_primaryFilter = AddFilter(pid, &DigitalPlusCallback, this);
+    SetUpSectionFilter(tableIds);
+    m_primaryFilter = AddFilter(pid, &DigitalPlusCallback, &m_dplus);
     m_phase = phase;
 }
 
@@ -174,11 +176,12 @@ TScanProgress TScanControl::Poll()
     if (m_cardOpen && m_store.DigitalPlusMode) {
         if (!m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() && m_pid564SwitchPending) {
             m_pid564SwitchPending = false;
-            SwitchDigitalPlusPid(PID_DPLUS_EVENTS, DPLUS_EVENT_TABLES, TScanPhase::DigitalPlusEvents);
+            SwitchDigitalPlusPid(PID_DPLUS_EVENTS, TDplusDecoder::EVENT_TABLE_IDS, TScanPhase::DigitalPlusEvents);
         }
         if (!m_store.EventsWanted.load() && !m_pid564SwitchPending && m_pid566SwitchPending) {
             m_pid566SwitchPending = false;
-            SwitchDigitalPlusPid(PID_DPLUS_SUMMARIES, DPLUS_SUMMARY_TABLES, TScanPhase::DigitalPlusSummaries);
+            SwitchDigitalPlusPid(PID_DPLUS_SUMMARIES, TDplusDecoder::SUMMARY_TABLE_IDS,
+                                 TScanPhase::DigitalPlusSummaries);
         }
     }
     // 4

@@ -11,6 +11,7 @@
 #include "UEpgStore.h"
 #include "UFileResult.h"
 #include "UFolders.h"
+#include "UGetDplusEPG.h"
 #include "UGetMHWEPG.h"
 #include "UProcessPriority.h"
 #include "USettingsFile.h"
@@ -70,7 +71,8 @@ public:
 
     /// Starts (or restarts) a scan of the scan section "prov" + section. The host saves the provider section
     /// before a scan that is not a restart, and starts its 500 ms timer on success.
-    TBeginResult BeginScan(int section);
+    /// hourBias: whole hours the Digital+ decoder adds to event starts (MediaHighway adds it at EndScan).
+    TBeginResult BeginScan(int section, int hourBias = 0);
     /// The 500 ms poll: level and counts, the Digital+ PID switches, and whether every table is in.
     TScanProgress Poll();
     /// Removes the filters, closes the card, finalises and saves the guide and records it as "Provider".
@@ -86,16 +88,16 @@ public:
     TScanPhase Phase() const { return m_phase; }
     std::uint32_t PrimaryFilterHandle() const { return m_primaryFilter; }
     std::uint32_t SecondaryFilterHandle() const { return m_secondaryFilter; }
-    /// The table ids the current Digital+ section filter takes (empty when there is none).
-    const std::vector<std::uint8_t>& SectionFilterTableIds() const { return m_sectionTableIds; }
+    /// The Digital+ section filter of the current PID phase; nullptr when there is none.
+    const TTS184ToBitFilter* SectionFilter() const { return m_dplus.SectionFilter(); }
 
     /// The three status-bar texts: "  Channels : n", "  Events : n", "  Descriptions : n".
     static std::array<std::string, 3> StatusTexts(const TScanProgress& progress);
 
 private:
-    void SetUpSectionFilter(std::vector<std::uint8_t> tableIds);
+    void SetUpSectionFilter(std::span<const std::uint8_t> tableIds);
     void ReleaseSectionFilter();
-    void SwitchDigitalPlusPid(std::int32_t pid, std::vector<std::uint8_t> tableIds, TScanPhase phase);
+    void SwitchDigitalPlusPid(std::int32_t pid, std::span<const std::uint8_t> tableIds, TScanPhase phase);
     std::uint32_t AddFilter(std::int32_t pid, TDVBCallback callback, void* context);
     void RemoveFilters();
     /// DVBClose with everything that goes with it; the card counts as open until FinishScan or Shutdown.
@@ -107,6 +109,7 @@ private:
     TFolders m_folders;
     IClock& m_clock;
     TMHWDecoder m_mhw;
+    TDplusDecoder m_dplus;
     TPriorityBoost m_priority;
 
     bool m_cardOpen = false;
@@ -117,5 +120,4 @@ private:
     bool m_pid566SwitchPending = true;
     TTuning m_tuning;
     TTunerInfo m_tunerInfo{};
-    std::vector<std::uint8_t> m_sectionTableIds;
 };

@@ -174,8 +174,17 @@ bool TTS184ToBitFilter::Take(std::uint32_t i, std::uint32_t& end) noexcept
     if (total > m_largestSection) return false;
 
     m_sectionLength = 0;
-    for (; i < m_write && m_sectionLength < total; ++i) {
-        if (!IsUnitStart(i) || IsSectionData(i, total - m_sectionLength)) m_section[m_sectionLength++] = m_buffer[i];
+    while (i < m_write && m_sectionLength < total) {
+        if (IsUnitStart(i)) {
+            if (IsSectionData(i, total - m_sectionLength)) m_section[m_sectionLength++] = m_buffer[i];
+            ++i;
+            continue;
+        }
+        // Every byte up to the next unit start is section data: copy them at once.
+        const std::uint32_t run = std::min({NextUnitStart(i) - i, total - m_sectionLength, m_write - i});
+        std::memcpy(m_section.data() + m_sectionLength, m_buffer.get() + i, run);
+        m_sectionLength += run;
+        i += run;
     }
     const bool whole = m_sectionLength == total;
     const bool accepted = whole && (m_crcCheck ? Crc32(m_section.data(), total) == 0 : Follows(i));
@@ -203,13 +212,20 @@ bool TTS184ToBitFilter::Fits(std::uint32_t j) const noexcept
     const std::uint32_t length = LengthField(j);
     if (length + HEADER_SIZE > m_largestSection) return false;
 
+    // The same walk as Take's, judging each unit start by the bytes still missing. (Judging it by the bytes
+    // already passed would take the pointer field of a section's second unit for data whenever that unit ends
+    // in stuffing, and so reject the section before it.)
     std::uint32_t missing = length;
     std::uint32_t k = j + HEADER_SIZE;
-    for (; missing > 0 && k < m_write; ++k) {
-        const std::uint32_t passed = length - missing;
-        if (!IsUnitStart(k) || passed > MOST_MISSING_WITH_POINTER ||
-            StuffingCount(k) >= PAYLOAD_SIZE - std::min(passed, PAYLOAD_SIZE))
-            --missing;
+    while (missing > 0 && k < m_write) {
+        if (IsUnitStart(k)) {
+            if (IsSectionData(k, missing)) --missing;
+            ++k;
+            continue;
+        }
+        const std::uint32_t run = std::min({NextUnitStart(k) - k, missing, m_write - k});
+        missing -= run;
+        k += run;
     }
     if (k >= m_write) return false;
     if (IsUnitStart(k)) {

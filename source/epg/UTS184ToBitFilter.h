@@ -26,7 +26,7 @@ public:
     static constexpr std::uint32_t DEFAULT_LARGEST_SECTION = 4095;
     static constexpr std::uint32_t GROWTH = 184000; ///< spare room added when the buffer grows
     /// The buffer never holds more: a consumer that stops calling Next makes pushes drop their data instead.
-    static constexpr std::uint32_t MAX_BUFFERED = 32u << 20;
+    static constexpr std::uint32_t MAX_BUFFERED = 8u << 20;
 
     /// Empty (nothing allocated before the first push), no table ids, largest section 4095, CRC check on.
     TTS184ToBitFilter() noexcept = default;
@@ -65,6 +65,7 @@ public:
 
 private:
     static bool IsUnitStart(std::uint32_t q) noexcept { return q % PAYLOAD_SIZE == 0; }
+    static std::uint32_t NextUnitStart(std::uint32_t q) noexcept { return q - q % PAYLOAD_SIZE + PAYLOAD_SIZE; }
     /// False at or beyond the write position.
     bool IsWanted(std::uint32_t q) const noexcept { return q < m_write && m_wanted[m_buffer[q]]; }
     /// Trailing 0xFF bytes of the unit holding q, from its last byte backwards; its first byte never counts.

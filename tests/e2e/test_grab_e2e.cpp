@@ -2,6 +2,9 @@
 // file it writes must hold exactly what the description says: every channel, every programme on its intended
 // date and time, its theme, its summary.
 #include "UDemoGuide.h"
+#include "UDplusDemoGuide.h"
+#include "UDplusRecording.h"
+#include "UDplusSections.h"
 #include "UEpgDates.h"
 #include "UGuideDescription.h"
 #include "UMHWRecording.h"
@@ -86,13 +89,51 @@ std::string EightDigits(int number)
     return text;
 }
 
+/// What a scan makes of the description's texts, per format.
+struct TGuideForm
+{
+    std::map<int, std::string> Themes; ///< theme number → category text
+    bool IdIsEventKey = false;         ///< Digital+ programmes are identified by their event key
+    std::string (*Summary)(const std::string&) = nullptr;
+};
+
+TGuideForm MediaHighwayForm(const TGuideDescription& guide)
+{
+    TGuideForm form;
+    for (const auto& theme : guide.Themes)
+        form.Themes[theme.Number()] = CleanText(theme.Name);
+    form.Summary = [](const std::string& summary) { return CleanText(summary); };
+    return form;
+}
+
+std::string LowerLatin1(std::string text)
+{
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) c = static_cast<char>(u + 32);
+    }
+    return text;
+}
+
+TGuideForm DigitalPlusForm(const TGuideDescription& guide)
+{
+    TGuideForm form;
+    const auto groups = DplusThemeGroups(guide.Themes);
+    for (const auto& theme : guide.Themes) {
+        const auto& names = groups.at(static_cast<std::size_t>(theme.Group));
+        form.Themes[theme.Number()] =
+            LowerLatin1(names.at(0) + " " + names.at(static_cast<std::size_t>(theme.Position)));
+    }
+    form.IdIsEventKey = true;
+    form.Summary = [](const std::string& summary) { return CleanText(JoinDplusSummary(SplitDplusSummary(summary))); };
+    return form;
+}
+
 /// The guide file a scan of `guide` must write, derived from the description alone.
-std::string ExpectedGuideFile(const TGuideDescription& guide)
+std::string ExpectedGuideFile(const TGuideDescription& guide, const TGuideForm& form)
 {
     const std::string zone = CurrentZoneSuffix();
-    std::map<int, std::string> themes;
-    for (const auto& theme : guide.Themes)
-        themes[theme.Number()] = CleanText(theme.Name);
+    auto themes = form.Themes;
     std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
                        "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
     for (const auto& channel : guide.Channels)
@@ -108,10 +149,11 @@ std::string ExpectedGuideFile(const TGuideDescription& guide)
             const double start = p->StartTime();
             file += "<programme channel=\"" + EightDigits(channel.Number) + "\" start=\"" + Stamp(start) + zone +
                     "\" stop=\"" + Stamp(IncMinute(start, p->Duration)) + zone + "\" ppv=\"" +
-                    std::to_string(p->EventKey) + "\" id=\"" + std::to_string(p->ProgramId) + "\">\r\n";
+                    std::to_string(p->EventKey) + "\" id=\"" +
+                    std::to_string(form.IdIsEventKey ? p->EventKey : p->ProgramId) + "\">\r\n";
             file += "<title>" + CleanText(p->Title) + "</title>\r\n<category>" + themes[p->Theme] + "</category>\r\n";
-            file +=
-                p->HasSummary() ? "<desc>" + CleanText(p->Summary) + "</desc>\r\n" : "<desc>No description</desc>\r\n";
+            file += p->HasSummary() ? "<desc>" + form.Summary(p->Summary) + "</desc>\r\n"
+                                    : "<desc>No description</desc>\r\n";
             file += "</programme>\r\n";
         }
     }
@@ -124,10 +166,16 @@ void ExpectSameFile(const std::string& actual, const std::string& expected)
     std::size_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
         ++at;
-    const std::size_t lineStart = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
+    const std::size_t from = at < 60 ? 0 : at - 60;
+    const auto shown = [&](const std::string& text) {
+        std::string part = text.substr(from, 120);
+        std::string escaped;
+        for (const char c : part)
+            escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        return escaped;
+    };
     ADD_FAILURE() << "guide files differ at byte " << at << " (sizes " << actual.size() << " and " << expected.size()
-                  << ")\nexpected: " << expected.substr(lineStart, 160)
-                  << "\nactual:   " << actual.substr(lineStart, 160);
+                  << ")\nexpected: " << shown(expected) << "\nactual:   " << shown(actual);
 }
 
 TGuideDescription SmallGuide()
@@ -160,7 +208,8 @@ TEST(GrabEndToEnd, ScansTheSmallGuideInEveryPacking)
         const std::string path = (program.Folder / "orbilista" / (guide.Provider + ".xml")).string();
         EXPECT_EQ(run.Out, path + "\n");
         EXPECT_EQ(run.Err, "");
-        ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"), ExpectedGuideFile(guide));
+        ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
+                       ExpectedGuideFile(guide, MediaHighwayForm(guide)));
         const std::string settings = program.Folder.Read("Orbilista.ini");
         EXPECT_NE(settings.find("Provider=" + path + "\r\n"), std::string::npos) << settings;
     }
@@ -173,7 +222,29 @@ TEST(GrabEndToEnd, ScansTheDemoGuide)
     const TGrabRun run = program.Grab("1");
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("channels " + std::to_string(guide.Channels.size())), std::string::npos) << run.Err;
-    ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"), ExpectedGuideFile(guide));
+    ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
+                   ExpectedGuideFile(guide, MediaHighwayForm(guide)));
+}
+
+TEST(GrabEndToEnd, ScansDigitalPlusThroughItsThreePhases)
+{
+    const auto read = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/dplus-small.guide");
+    ASSERT_TRUE(read.Ok) << read.Message;
+    for (const TGuideDescription& guide : {read.Guide, BuildDplusDemoGuide(Today())}) {
+        for (const TPacking packing : {TPacking::Tight, TPacking::Mixed}) {
+            SCOPED_TRACE(guide.Programmes.size());
+            TDplusRecordingOptions options;
+            options.Passes = 1;
+            options.Packing = packing;
+            const TDplusRecordingResult recording = BuildDplusRecording(guide, options);
+            ASSERT_TRUE(recording.Ok) << recording.Message;
+            const TProgramFolder program("Digital+", recording.Bytes);
+            const TGrabRun run = program.Grab("--timeout 60 --quiet 1");
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+            ExpectSameFile(program.Folder.Read("orbilista/Digital+.xml"),
+                           ExpectedGuideFile(guide, DigitalPlusForm(guide)));
+        }
+    }
 }
 
 /// Only the packets of one PID survive: the other tables never arrive.

@@ -5,6 +5,7 @@
 
 #include "../support/UTempFolder.h"
 #include "UGuideDescription.h"
+#include "UDplusRecording.h"
 #include "UMHWRecording.h"
 
 #include <QApplication>
@@ -147,6 +148,39 @@ TEST_F(TScanWindowTest, TheAutomaticScanStartsTheItemAtItsPosition)
     Form->ScanTimerTimer();
     EXPECT_EQ(Form->Store.ProviderName, "Otro");
     EXPECT_EQ(Card.InitCalls, 1);
+}
+
+TEST_F(TScanWindowTest, ADigitalPlusScanShowsChannelsThenEventsThenDescriptions)
+{
+    const auto read = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/dplus-small.guide");
+    ASSERT_TRUE(read.Ok) << read.Message;
+    const TDplusRecordingResult recording = BuildDplusRecording(read.Guide);
+    ASSERT_TRUE(recording.Ok) << recording.Message;
+    TSettingsFile(Folder / "Orbilista.ini").WriteString("prov2", "Name", "Digital+");
+    Form->Scan1.actions()[1]->trigger();
+    EXPECT_EQ(Card.Pids(), std::vector<std::int32_t>{561});
+
+    // Phase 1: channels and themes; the events and descriptions stay at 0.
+    Card.Deliver(recording.Bytes);
+    Form->Timer2Timer();
+    EXPECT_EQ(Panel(0), QStringLiteral("  Channels : %1").arg(read.Guide.Channels.size()));
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : 0"));
+    EXPECT_EQ(Panel(2), QStringLiteral("  Descriptions : 0"));
+    EXPECT_EQ(Card.Pids(), std::vector<std::int32_t>{564});
+    // Phase 2: the events.
+    Card.Deliver(recording.Bytes);
+    Form->Timer2Timer();
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : %1").arg(read.Guide.Programmes.size()));
+    EXPECT_EQ(Panel(2), QStringLiteral("  Descriptions : 0"));
+    EXPECT_EQ(Card.Pids(), std::vector<std::int32_t>{566});
+    EXPECT_TRUE(Form->CardOpen());
+    // Phase 3: the descriptions, and the scan ends with the guide saved and shown.
+    Card.Deliver(recording.Bytes);
+    Form->Timer2Timer();
+    EXPECT_FALSE(Form->CardOpen());
+    EXPECT_TRUE(std::filesystem::exists(Folder / "orbilista" / "Digital+.xml"));
+    EXPECT_EQ(Form->Store.ProviderName, "Digital+");
+    EXPECT_EQ(Form->StatusBar1.Text(0), QStringLiteral("  Channels : %1").arg(read.Guide.Channels.size()));
 }
 
 } // namespace

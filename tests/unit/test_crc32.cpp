@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace DplusFixture;
+
 std::uint32_t CrcOf(std::string_view text)
 {
     return Crc32(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int64_t>(text.size()));
@@ -53,7 +55,11 @@ TEST(Crc32, TableIsThePolynomialShiftedThroughEachByte)
 
 TEST(Crc32, SectionWithItsCrcSumsToZeroAndEveryFlippedBitIsSeen)
 {
-    const TBytes section = DplusSummarySection({.EventId = 0x1234, .First = "Una pel\xEDcula", .More = {"Drama"}});
+    const TBytes section = SummarySection({.EventId = 0x1234,
+                                           .First = "Una pel\xED"
+                                                    "cula",
+                                           .More = {"Drama"},
+                                           .Last = {}});
     ASSERT_EQ(Crc32(section), 0u);
     for (std::size_t i = 0; i < section.size(); ++i) {
         for (int bit = 0; bit < 8; ++bit) {

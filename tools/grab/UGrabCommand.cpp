@@ -92,7 +92,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
 
     TEpgStore store;
     TScanControl scan(capture, store, settings, folders, clock);
-    if (scan.BeginScan(options.Section) == TBeginResult::CardFailed) {
+    if (scan.BeginScan(options.Section, hourBias) == TBeginResult::CardFailed) {
         err << TScanControl::CARD_FAILED_MESSAGE << "\n";
         return GRAB_FAILED;
     }

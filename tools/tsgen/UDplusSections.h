@@ -87,9 +87,9 @@ struct TDplusEventRecord
 {
     std::uint8_t ChannelByte = 0; ///< the receiver's channel number less 1
     std::uint16_t Mjd = 0;
-    int Hour = 0;     ///< 0-23, sent in BCD
-    int Minute = 0;   ///< 0-59, sent in BCD
-    int Duration = 0; ///< 0-4095 minutes, in the upper 12 bits of a 16-bit field
+    int Hour = 0;           ///< 0-23, sent in BCD
+    int Minute = 0;         ///< 0-59, sent in BCD
+    int Duration = 0;       ///< 0-4095 minutes, in the upper 12 bits of a 16-bit field
     std::string_view Title; ///< 1-63 bytes
     int Theme = 0;          ///< position within the section's theme group, 0-63
     std::uint16_t EventId = 0;
