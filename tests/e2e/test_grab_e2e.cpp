@@ -36,8 +36,8 @@ struct TProgramFolder
 
     TProgramFolder(const std::string& provider, const std::string& recording, int hourBias = 0)
     {
-        Folder.Write("Orbilista.ini", "[prov1]\r\nName=" + provider + "\r\nFreq=11881\r\n[" + provider +
-                                          "]\r\nhoffset=" + std::to_string(hourBias) + "\r\n");
+        Folder.Write("Orbilista.ini", "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=" + provider + "\r\nFreq=11881\r\n[" +
+                                          provider + "]\r\nhoffset=" + std::to_string(hourBias) + "\r\n");
         Folder.Write("DVBCore.ini", "[Replay]\r\n11881=rec.ts\r\nRate=0\r\nLoop=1\r\nLevel=90\r\n");
         Folder.Write("rec.ts", recording);
     }

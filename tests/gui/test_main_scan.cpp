@@ -4,8 +4,8 @@
 #include "UFakeServices.h"
 
 #include "../support/UTempFolder.h"
-#include "UGuideDescription.h"
 #include "UDplusRecording.h"
+#include "UGuideDescription.h"
 #include "UMHWRecording.h"
 
 #include <QApplication>

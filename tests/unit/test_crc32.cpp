@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -51,6 +53,33 @@ TEST(Crc32, TableIsThePolynomialShiftedThroughEachByte)
     EXPECT_EQ(CRC32_TABLE[1], 0x04C11DB7u);
     EXPECT_EQ(CRC32_TABLE[0x80], 0x690CE0EEu);
     EXPECT_EQ(CRC32_TABLE[255], 0xB1F740B4u);
+}
+
+/// The register shifted bit by bit through the polynomial, the definition itself.
+std::uint32_t BitwiseCrc(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t reg = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        reg ^= std::uint32_t{byte} << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+    }
+    return reg;
+}
+
+TEST(Crc32, AgreesWithTheBitwiseDefinitionForEveryLengthAndAlignment)
+{
+    std::mt19937 rng(3);
+    TBytes bytes(300);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(rng());
+    for (std::size_t start = 0; start < 8; ++start) {
+        for (std::size_t length = 0; start + length <= 140; ++length) {
+            const auto range = std::span(bytes).subspan(start, length);
+            ASSERT_EQ(Crc32(range), BitwiseCrc(range)) << "start " << start << ", length " << length;
+        }
+    }
+    EXPECT_EQ(Crc32(bytes), BitwiseCrc(bytes));
 }
 
 TEST(Crc32, SectionWithItsCrcSumsToZeroAndEveryFlippedBitIsSeen)

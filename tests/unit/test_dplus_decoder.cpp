@@ -513,4 +513,62 @@ TEST_F(DplusDecoderTest, ThreePhaseScanFillsTheStoreAndFinalisesWithSummaryLinks
     EXPECT_EQ(store.EventCount(1) + store.EventCount(2) + store.EventCount(3), 60u);
 }
 
+TEST_F(DplusDecoderTest, DamagedStreamsAreDroppedWithoutHarm)
+{
+    // Every phase's stream, damaged at random: bytes changed, payloads lost, payloads of garbage put in, and a
+    // run of payloads each holding one candidate section that claims the largest length. Each delivery goes
+    // to every phase's filter. Nothing may crash, hang or read outside what was delivered (the sanitizer build
+    // checks the last).
+    std::mt19937 rng(5);
+    std::vector<TBytes> sections = {ChannelSection({.Names = {"Uno", "Dos"}}), ThemeSection(THEMES)};
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        sections.push_back(EventSection(static_cast<std::uint8_t>(i % 4),
+                                        {{.MinuteBcd = static_cast<std::uint8_t>(i), .EventId = i}}));
+        sections.push_back(SummarySection({.EventId = i, .First = "Resumen", .More = {"A"}, .Last = "B"}));
+    }
+    for (int round = 0; round < 20; ++round) {
+        store.Reset(0);
+        TBytes stream = Pack(sections, TPacking::Mixed, rng, rng() % 100);
+        for (int damage = 0; damage < 30; ++damage) {
+            const std::size_t at = rng() % stream.size();
+            switch (rng() % 4) {
+            case 0:
+                stream[at] = static_cast<std::uint8_t>(rng());
+                break;
+            case 1:
+                stream.erase(stream.begin() + static_cast<std::ptrdiff_t>(at - at % PAYLOAD),
+                             stream.begin() + static_cast<std::ptrdiff_t>(at - at % PAYLOAD + PAYLOAD));
+                break;
+            case 2: {
+                TBytes garbage(PAYLOAD);
+                for (auto& byte : garbage)
+                    byte = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0xE6 : rng());
+                stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at - at % PAYLOAD), garbage.begin(),
+                              garbage.end());
+                break;
+            }
+            default: {
+                TBytes claim = {static_cast<std::uint8_t>(rng() % PAYLOAD), 0x96, 0xBF, 0xFC};
+                claim.resize(PAYLOAD, 0xFF);
+                stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at - at % PAYLOAD), claim.begin(),
+                              claim.end());
+                break;
+            }
+            }
+            if (stream.empty()) break;
+        }
+        const TBytes trailer = Trailer();
+        stream.insert(stream.end(), trailer.begin(), trailer.end());
+        for (const auto ids : {std::span<const std::uint8_t>(TDplusDecoder::CHANNEL_TABLE_IDS),
+                               std::span<const std::uint8_t>(TDplusDecoder::EVENT_TABLE_IDS),
+                               std::span<const std::uint8_t>(TDplusDecoder::SUMMARY_TABLE_IDS)}) {
+            decoder.SetUpSectionFilter(ids);
+            Deliver(decoder, stream, rng);
+            decoder.ReleaseSectionFilter();
+        }
+    }
+    EXPECT_LE(store.ProgramCount, 40);
+    EXPECT_LE(store.SummaryCount, 40);
+}
+
 } // namespace

@@ -139,7 +139,8 @@ struct TReplayTest : testing::Test
 
     std::int32_t Init() const
     {
-        const TDVBCardType card = 0;
+        // An adapter number no machine has, so that a card in the test machine never stands in for a replay.
+        const TDVBCardType card = 99;
         return Core().DVBInit(&card);
     }
     void Tune(std::int32_t megahertz) const
