@@ -9,20 +9,21 @@
 #include "UTsgenCommand.h"
 
 #include "../support/UTempFolder.h"
+#include "../support/UTsgenTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace TsgenTest;
 
 std::filesystem::path FixturePath()
 {
@@ -33,45 +34,7 @@ constexpr TDateParts FIXTURE_SCAN_DATE{2025, 3, 5}; // a Wednesday
 
 TGuideDescription FixtureGuide()
 {
-    const TDescriptionResult read = ReadGuideDescription(FixturePath());
-    EXPECT_TRUE(read.Ok) << read.Message;
-    return read.Guide;
-}
-
-std::string HexDump(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t count = 16)
-{
-    std::string text;
-    for (std::size_t i = from; i < std::min(bytes.size(), from + count); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X ", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
-/// Empty when equal; otherwise the first differing section and byte, with a dump of both at that offset.
-std::string FirstDifference(const std::vector<TSection>& actual, const std::vector<TSection>& expected)
-{
-    for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
-        if (actual[i] == expected[i]) continue;
-        std::size_t at = 0;
-        while (at < actual[i].size() && at < expected[i].size() && actual[i][at] == expected[i][at])
-            ++at;
-        return "section " + std::to_string(i) + " (sizes " + std::to_string(actual[i].size()) + " / " +
-               std::to_string(expected[i].size()) + ") differs at offset " + std::to_string(at) + ": got " +
-               HexDump(actual[i], at) + "wanted " + HexDump(expected[i], at);
-    }
-    if (actual.size() != expected.size())
-        return "got " + std::to_string(actual.size()) + " sections, wanted " + std::to_string(expected.size());
-    return {};
-}
-
-std::vector<TSection> Repeated(const std::vector<TSection>& sections, int times)
-{
-    std::vector<TSection> all;
-    for (int i = 0; i < times; ++i)
-        all.insert(all.end(), sections.begin(), sections.end());
-    return all;
+    return ReadFixtureGuide(FixturePath());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -219,16 +182,6 @@ std::vector<TSection> AssembleLikeReceiver(std::span<const TTsPacket> packets, s
         at += count;
     }
     return model.Sections;
-}
-
-std::vector<TTsPacket> SplitPackets(const std::string& bytes)
-{
-    EXPECT_EQ(bytes.size() % TTsFormat::PACKET_SIZE, 0u);
-    std::vector<TTsPacket> packets(bytes.size() / TTsFormat::PACKET_SIZE);
-    for (std::size_t i = 0; i < packets.size(); ++i)
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * TTsFormat::PACKET_SIZE), TTsFormat::PACKET_SIZE,
-                    packets[i].begin());
-    return packets;
 }
 
 /// Where the program's finalisation puts a title's codes for a scan on scanDate: the forward direction of
@@ -926,35 +879,6 @@ TEST(DemoGuide, CoversAWeekOfEveryChannelWithTheTextsAScanMustCarry)
     EXPECT_GT(accented * 2, summaries);
     EXPECT_GE(long_, 3u);
     EXPECT_GE(markup, 3u);
-}
-
-class TFixedClock final : public IClock
-{
-public:
-    explicit TFixedClock(double now) : m_now(now) {}
-    double Now() const override { return m_now; }
-    void SleepMs(int) override {}
-
-private:
-    double m_now;
-};
-
-struct TRun
-{
-    int Code = -1;
-    std::string Out;
-    std::string Err;
-};
-
-TRun Tsgen(const std::vector<std::string>& arguments)
-{
-    const TFixedClock clock(EncodeDateTime(2025, 3, 5, 21, 10, 0, 0));
-    std::ostringstream out, err;
-    TRun run;
-    run.Code = RunTsgen(arguments, clock, out, err);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
 }
 
 TEST(Command, WritesTheDemoAndItsDescriptionForToday)

@@ -7,25 +7,26 @@
 #include "UDplusPacketizer.h"
 #include "UDplusRecording.h"
 #include "UDplusSections.h"
-#include "UMpegCrc.h"
 #include "UTsgenCommand.h"
+#include "Unit_CRC32.h"
 
 #include "../support/UTempFolder.h"
+#include "../support/UTsgenTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace TsgenTest;
 
 using T = TDplusTables;
 constexpr std::size_t UNIT = TTsFormat::PAYLOAD_SIZE;
@@ -39,54 +40,7 @@ constexpr TDateParts FIXTURE_WEEK{2025, 3, 28};
 
 TGuideDescription FixtureGuide()
 {
-    const TDescriptionResult read = ReadGuideDescription(FixturePath());
-    EXPECT_TRUE(read.Ok) << read.Message;
-    return read.Guide;
-}
-
-std::string HexDump(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t count = 16)
-{
-    std::string text;
-    for (std::size_t i = from; i < std::min(bytes.size(), from + count); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X ", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
-/// Empty when equal; otherwise the first differing section and byte, with a dump of both at that offset.
-std::string FirstDifference(const std::vector<TSection>& actual, const std::vector<TSection>& expected)
-{
-    for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
-        if (actual[i] == expected[i]) continue;
-        std::size_t at = 0;
-        while (at < actual[i].size() && at < expected[i].size() && actual[i][at] == expected[i][at])
-            ++at;
-        return "section " + std::to_string(i) + " (sizes " + std::to_string(actual[i].size()) + " / " +
-               std::to_string(expected[i].size()) + ") differs at offset " + std::to_string(at) + ": got " +
-               HexDump(actual[i], at) + "wanted " + HexDump(expected[i], at);
-    }
-    if (actual.size() != expected.size())
-        return "got " + std::to_string(actual.size()) + " sections, wanted " + std::to_string(expected.size());
-    return {};
-}
-
-std::vector<TSection> Repeated(const std::vector<TSection>& sections, int times)
-{
-    std::vector<TSection> all;
-    for (int i = 0; i < times; ++i)
-        all.insert(all.end(), sections.begin(), sections.end());
-    return all;
-}
-
-std::vector<TTsPacket> SplitPackets(const std::string& bytes)
-{
-    std::vector<TTsPacket> packets(bytes.size() / TTsFormat::PACKET_SIZE);
-    for (std::size_t i = 0; i < packets.size(); ++i)
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * TTsFormat::PACKET_SIZE), TTsFormat::PACKET_SIZE,
-                    packets[i].begin());
-    return packets;
+    return ReadFixtureGuide(FixturePath());
 }
 
 /// The packetizer's filler: a section of id 0xC0 with five zero bytes.
@@ -427,7 +381,7 @@ struct TReadSummary
 std::optional<TReadSummary> ReadSummary(const TSection& s)
 {
     const std::size_t n = s.size();
-    if (s[0] != T::TABLE_SUMMARY || n != Length(s) + 3u || MpegCrc32(s) != 0) return std::nullopt;
+    if (s[0] != T::TABLE_SUMMARY || n != Length(s) + 3u || Crc32(s) != 0) return std::nullopt;
     TReadSummary read;
     read.Id = LowFirst(s, 3);
     std::size_t at = T::SUMMARY_FIRST_TEXT_OFFSET;
@@ -484,16 +438,16 @@ TEST(DplusEncoding, BcdTimesModifiedJulianDatesAndTheEventKey)
 TEST(DplusCrc, KnownValuesAndEverySingleBitFlip)
 {
     const std::string digits = "123456789";
-    EXPECT_EQ(MpegCrc32(std::span(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size())), 0x0376E6E7u);
-    EXPECT_EQ(MpegCrc32({}), 0xFFFFFFFFu);
+    EXPECT_EQ(Crc32(std::span(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size())), 0x0376E6E7u);
+    EXPECT_EQ(Crc32({}), 0xFFFFFFFFu);
 
     const std::vector<std::string> texts = {"Un texto", "y otro"};
     const std::array<std::uint8_t, 7> unused{};
     TSection section = DplusSummarySection(0x1234, texts, true, unused);
-    EXPECT_EQ(MpegCrc32(section), 0u);
+    EXPECT_EQ(Crc32(section), 0u);
     for (std::size_t bit = 0; bit < section.size() * 8; ++bit) {
         section[bit / 8] ^= static_cast<std::uint8_t>(1u << bit % 8);
-        EXPECT_NE(MpegCrc32(section), 0u) << "bit " << bit;
+        EXPECT_NE(Crc32(section), 0u) << "bit " << bit;
         section[bit / 8] ^= static_cast<std::uint8_t>(1u << bit % 8);
     }
 }
@@ -652,7 +606,7 @@ TEST(DplusSections, SummarySectionLayoutAndItsCrc)
     for (std::uint32_t id = 0; id < 3000; ++id) {
         const std::vector<std::string> one = {"Texto " + std::to_string(id)};
         const TSection s = DplusSummarySection(static_cast<std::uint16_t>(id), one, false, unused);
-        ASSERT_EQ(MpegCrc32(s), 0u);
+        ASSERT_EQ(Crc32(s), 0u);
         ASSERT_NE(s[s.size() - 4], T::SUMMARY_LAST_TEXT) << id;
         moved += s[11] != unused[6];
     }
@@ -1046,35 +1000,6 @@ TEST(DplusDemoGuide, AWeekOfEveryChannelWithTheTextsAScanMustCarry)
 
 // ---------------------------------------------------------------------------------------------------------------
 // The command line
-
-class TFixedClock final : public IClock
-{
-public:
-    explicit TFixedClock(double now) : m_now(now) {}
-    double Now() const override { return m_now; }
-    void SleepMs(int) override {}
-
-private:
-    double m_now;
-};
-
-struct TRun
-{
-    int Code = -1;
-    std::string Out;
-    std::string Err;
-};
-
-TRun Tsgen(const std::vector<std::string>& arguments)
-{
-    const TFixedClock clock(EncodeDateTime(2025, 3, 5, 21, 10, 0, 0));
-    std::ostringstream out, err;
-    TRun run;
-    run.Code = RunTsgen(arguments, clock, out, err);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
-}
 
 TEST(DplusCommand, WritesTheDemoForTheWeekFromToday)
 {

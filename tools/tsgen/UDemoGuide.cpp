@@ -3,17 +3,13 @@
 // texts carry 0x90-0x92 bytes and '&' or '<', which a receiver has to pass through or clean.
 #include "UDemoGuide.h"
 
+#include "UDemoSchedule.h"
+
 #include <array>
 #include <random>
 #include <string_view>
 
 namespace {
-
-struct TDemoChannel
-{
-    const char* Name;
-    int Group; ///< theme group its programmes come from
-};
 
 constexpr TDemoChannel CHANNELS[] = {
     {"Canal Uno", 0},
@@ -56,13 +52,6 @@ constexpr TDemoChannel CHANNELS[] = {
     {"Retro", 0},
     {"Estreno", 0},
     {"Canal Demo +", 2},
-};
-
-struct TDemoTheme
-{
-    int Group;
-    int Position;
-    const char* Name;
 };
 
 constexpr TDemoTheme THEMES[] = {
@@ -131,28 +120,21 @@ constexpr std::array<const char*, 14> SENTENCES = {
     "Emisi\xF3n especial \x90 en directo desde el estudio.",
 };
 
-constexpr int DURATIONS[] = {20, 25, 30, 35, 45, 50, 55, 60, 70, 75, 90, 95, 100, 110, 120};
-constexpr int DAYS = 7;
 constexpr std::uint32_t SEED = 20250301;
 constexpr std::uint32_t FIRST_PROGRAM_ID = 0x00900001; // ids and keys hold look-alike bytes 0x90 and 0x91
 constexpr std::uint32_t FIRST_EVENT_KEY = 0x91000000;
-
-template <std::size_t N> const char* Pick(const std::array<const char*, N>& list, std::mt19937& random)
-{
-    return list[random() % N];
-}
 
 const char* Title(int group, std::mt19937& random)
 {
     switch (group) {
     case 0:
-        return Pick(FILM_TITLES, random);
+        return PickDemoText(FILM_TITLES, random);
     case 1:
-        return Pick(SPORT_TITLES, random);
+        return PickDemoText(SPORT_TITLES, random);
     case 2:
-        return Pick(KIDS_TITLES, random);
+        return PickDemoText(KIDS_TITLES, random);
     default:
-        return Pick(FACT_TITLES, random);
+        return PickDemoText(FACT_TITLES, random);
     }
 }
 
@@ -165,16 +147,16 @@ std::string Summary(std::size_t count, std::mt19937& random)
         size = 3900;
     else if (count % 250 == 17)
         size = 1500 + random() % 1000;
-    std::string text = Pick(SENTENCES, random);
+    std::string text = PickDemoText(SENTENCES, random);
     if (size == 0) {
         for (unsigned more = random() % 3; more > 0; --more) {
             text += ' ';
-            text += Pick(SENTENCES, random);
+            text += PickDemoText(SENTENCES, random);
         }
         return text;
     }
     for (;;) {
-        const std::string_view sentence = Pick(SENTENCES, random);
+        const std::string_view sentence = PickDemoText(SENTENCES, random);
         if (text.size() + 1 + sentence.size() > size) break;
         text += ' ';
         text += sentence;
@@ -188,40 +170,16 @@ TGuideDescription BuildDemoGuide(const TDateParts& firstDay)
 {
     TGuideDescription guide;
     guide.Provider = "Canal Demo";
-    for (const TDemoChannel& c : CHANNELS) {
-        const int number = static_cast<int>(guide.Channels.size()) + 1;
-        guide.Channels.push_back({number, 1, static_cast<std::uint16_t>(0x0400 + number / 8),
-                                  static_cast<std::uint16_t>(0x9200 + number), c.Name, 0});
-    }
-    for (const TDemoTheme& t : THEMES)
-        guide.Themes.push_back({t.Group, t.Position, t.Name, 0});
+    AddDemoChannels(guide, CHANNELS, 0x0400, 8, 0x9200);
+    AddDemoThemes(guide, THEMES);
 
-    std::mt19937 random(SEED);
-    const double first = EncodeDate(firstDay.Year, firstDay.Month, firstDay.Day);
-    std::uint32_t id = FIRST_PROGRAM_ID;
-    for (int day = 0; day < DAYS; ++day) {
-        for (const TDemoChannel& c : CHANNELS) {
-            const int channel = static_cast<int>(&c - CHANNELS) + 1;
-            int start = 6 * 60 + channel % 5 * 5; // minutes from the day's midnight
-            // Into the small hours, except on the last day, whose small hours would lie beyond the week.
-            const int end = day < DAYS - 1 ? 24 * 60 + 15 + static_cast<int>(random() % 90) : 24 * 60;
-            while (start < end) {
-                TGuideProgramme p;
-                p.Channel = channel;
-                p.Date = DecodeDate(IncDay(first, day + start / (24 * 60)));
-                p.Hour = start % (24 * 60) / 60;
-                p.Minute = start % 60;
-                p.Duration = DURATIONS[random() % std::size(DURATIONS)];
-                p.Theme = c.Group * 16 + static_cast<int>(random() % THEMES_IN_GROUP[c.Group]);
-                p.ProgramId = id;
-                p.EventKey = FIRST_EVENT_KEY + (id - FIRST_PROGRAM_ID) * 13;
-                p.Title = Title(c.Group, random);
-                p.Summary = Summary(guide.Programmes.size(), random);
-                guide.Programmes.push_back(std::move(p));
-                ++id;
-                start += guide.Programmes.back().Duration;
-            }
-        }
-    }
+    TDemoScheduleRules rules;
+    rules.Seed = SEED;
+    rules.ThemesInGroup = THEMES_IN_GROUP;
+    rules.FirstProgramId = FIRST_PROGRAM_ID;
+    rules.EventKey = [](const TGuideProgramme& p) { return FIRST_EVENT_KEY + (p.ProgramId - FIRST_PROGRAM_ID) * 13; };
+    rules.Title = Title;
+    rules.Summary = [](std::size_t made, int, std::mt19937& random) { return Summary(made, random); };
+    AddDemoSchedule(guide, CHANNELS, firstDay, rules);
     return guide;
 }

@@ -2,12 +2,12 @@
 // theme group per section), their summaries, the two tables, and the sections of other ids a receiver passes over.
 #include "UDplusCarousel.h"
 
-#include <algorithm>
+#include "UCarouselGuide.h"
+
 #include <array>
-#include <numeric>
 #include <optional>
 #include <random>
-#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -19,18 +19,6 @@ constexpr std::size_t MIN_STREAM_BYTES = 16384;
 /// On average one section of another id among this many sections of PIDs 564 and 566.
 constexpr unsigned OTHER_SECTION_EVERY = 16;
 constexpr std::size_t MAX_RECORDS_SIZE = T::MAX_SECTION_SIZE - T::EVENT_RECORDS_OFFSET;
-
-std::vector<std::size_t> BroadcastOrder(const std::vector<TGuideProgramme>& programmes)
-{
-    std::vector<std::size_t> order(programmes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [&](std::size_t i) {
-        const TGuideProgramme& p = programmes[i];
-        return std::tuple(p.Date.Year, p.Date.Month, p.Date.Day, p.Channel, p.Hour, p.Minute);
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    return order;
-}
 
 class TSectionMaker
 {
@@ -199,12 +187,8 @@ TDplusCarouselResult BuildDplusCarouselPass(const TGuideDescription& guide, cons
         result.Message = fault->Message;
         return result;
     }
-    if (guide.Programmes.empty()) {
-        result.Message = "the guide has no programme: a scan ends only when the events come round again";
-        return result;
-    }
-    if (std::none_of(guide.Programmes.begin(), guide.Programmes.end(), [](const auto& p) { return p.HasSummary(); })) {
-        result.Message = "the guide has no summary: a scan ends only when the summaries come round again";
+    if (auto endless = FindEndlessScan(guide, "events")) {
+        result.Message = std::move(*endless);
         return result;
     }
 

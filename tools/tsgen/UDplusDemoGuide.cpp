@@ -4,6 +4,7 @@
 // accented capitals, which a receiver shows in lower case.
 #include "UDplusDemoGuide.h"
 
+#include "UDemoSchedule.h"
 #include "UDplusSections.h"
 
 #include <array>
@@ -11,12 +12,6 @@
 #include <string_view>
 
 namespace {
-
-struct TDemoChannel
-{
-    const char* Name;
-    int Group; ///< theme group its programmes come from
-};
 
 constexpr TDemoChannel CHANNELS[] = {
     {"Cine Estreno", 0},
@@ -53,13 +48,7 @@ constexpr TDemoChannel CHANNELS[] = {
     {"Cocina & Hogar", 3},
 };
 
-struct TDemoTheme
-{
-    int Group;
-    int Position; ///< 0: the group's name
-    const char* Name;
-};
-
+/// Position 0: the group's name.
 constexpr TDemoTheme THEMES[] = {
     {0, 0, "Cine"},
     {0, 1, "Drama"},
@@ -171,31 +160,24 @@ constexpr std::array<const char*, 4> CREDITS = {
     "a, 2004. 95 minutos.",
 };
 
-constexpr int DURATIONS[] = {20, 25, 30, 35, 45, 50, 55, 60, 70, 75, 90, 95, 100, 110, 120};
-constexpr int DAYS = 7;
 constexpr std::uint32_t SEED = 20250302;
 constexpr std::uint32_t FIRST_EVENT_ID = 0x9601; // ids hold the look-alike byte 0x96, and in turn every low byte
-
-template <std::size_t N> const char* Pick(const std::array<const char*, N>& list, std::mt19937& random)
-{
-    return list[random() % N];
-}
 
 const char* Title(int group, std::mt19937& random)
 {
     switch (group) {
     case 0:
-        return Pick(FILM_TITLES, random);
+        return PickDemoText(FILM_TITLES, random);
     case 1:
-        return Pick(SPORT_TITLES, random);
+        return PickDemoText(SPORT_TITLES, random);
     case 2:
-        return Pick(KIDS_TITLES, random);
+        return PickDemoText(KIDS_TITLES, random);
     case 3:
-        return Pick(FACT_TITLES, random);
+        return PickDemoText(FACT_TITLES, random);
     case 4:
-        return Pick(NEWS_TITLES, random);
+        return PickDemoText(NEWS_TITLES, random);
     default:
-        return Pick(MUSIC_TITLES, random);
+        return PickDemoText(MUSIC_TITLES, random);
     }
 }
 
@@ -209,10 +191,10 @@ std::string Summary(std::size_t count, int group, std::mt19937& random)
         size = 3500;
     else if (count % 40 == 17)
         size = 600 + random() % 1900;
-    std::string text = Pick(SENTENCES, random);
+    std::string text = PickDemoText(SENTENCES, random);
     const auto sentence = [&] {
         text += ' ';
-        text += Pick(SENTENCES, random);
+        text += PickDemoText(SENTENCES, random);
     };
     if (size > 0) {
         while (text.size() + 80 < size)
@@ -236,39 +218,17 @@ TGuideDescription BuildDplusDemoGuide(const TDateParts& firstDay)
 {
     TGuideDescription guide;
     guide.Provider = "Digital+";
-    for (const TDemoChannel& c : CHANNELS) {
-        const int number = static_cast<int>(guide.Channels.size()) + 1;
-        guide.Channels.push_back({number, 1, static_cast<std::uint16_t>(0x0420 + number / 10),
-                                  static_cast<std::uint16_t>(0x7700 + number), c.Name, 0});
-    }
-    for (const TDemoTheme& t : THEMES)
-        guide.Themes.push_back({t.Group, t.Position, t.Name, 0});
+    AddDemoChannels(guide, CHANNELS, 0x0420, 10, 0x7700);
+    AddDemoThemes(guide, THEMES);
 
-    std::mt19937 random(SEED);
-    const double first = EncodeDate(firstDay.Year, firstDay.Month, firstDay.Day);
-    std::uint32_t id = FIRST_EVENT_ID;
-    for (int day = 0; day < DAYS; ++day) {
-        for (const TDemoChannel& c : CHANNELS) {
-            const int channel = static_cast<int>(&c - CHANNELS) + 1;
-            int start = 6 * 60 + channel % 5 * 5; // minutes from the day's midnight
-            // Into the small hours, except on the last day, whose small hours would lie beyond the week.
-            const int end = day < DAYS - 1 ? 24 * 60 + 15 + static_cast<int>(random() % 90) : 24 * 60;
-            while (start < end) {
-                TGuideProgramme p;
-                p.Channel = channel;
-                p.Date = DecodeDate(IncDay(first, day + start / (24 * 60)));
-                p.Hour = start % (24 * 60) / 60;
-                p.Minute = start % 60;
-                p.Duration = DURATIONS[random() % std::size(DURATIONS)];
-                p.Theme = c.Group * 16 + 1 + static_cast<int>(random() % THEMES_IN_GROUP[c.Group]);
-                p.ProgramId = id++;
-                p.EventKey = DplusEventKey(p.Channel, p.Date.Day, p.Hour, p.Minute);
-                p.Title = Title(c.Group, random);
-                p.Summary = Summary(guide.Programmes.size(), c.Group, random);
-                start += p.Duration;
-                guide.Programmes.push_back(std::move(p));
-            }
-        }
-    }
+    TDemoScheduleRules rules;
+    rules.Seed = SEED;
+    rules.ThemesInGroup = THEMES_IN_GROUP;
+    rules.FirstThemePosition = 1; // position 0 is the group's name
+    rules.FirstProgramId = FIRST_EVENT_ID;
+    rules.EventKey = [](const TGuideProgramme& p) { return DplusEventKey(p.Channel, p.Date.Day, p.Hour, p.Minute); };
+    rules.Title = Title;
+    rules.Summary = Summary;
+    AddDemoSchedule(guide, CHANNELS, firstDay, rules);
     return guide;
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <utility>
 
 namespace {
 
@@ -16,18 +15,14 @@ constexpr std::size_t MAX_TAIL_BEFORE_SECTION = 180;
 } // namespace
 
 TDplusPacketizer::TDplusPacketizer(std::uint16_t pid, std::uint8_t fillerTableId, const TDplusPackingOptions& options)
-    : m_pid(static_cast<std::uint16_t>(pid & 0x1FFF)), m_fillerTableId(fillerTableId), m_options(options),
-      m_random(options.Seed)
+    : m_packets(pid), m_fillerTableId(fillerTableId), m_options(options), m_random(options.Seed)
 {}
 
 bool TDplusPacketizer::Add(std::span<const std::uint8_t> section)
 {
-    if (section.size() < 3 || section.size() > MAX_SECTION_SIZE || section[0] == F::STUFFING) return false;
-    const std::size_t length = static_cast<std::size_t>(section[1] & 0x0F) << 8 | section[2];
-    if (length + 3 != section.size()) return false;
+    if (!IsWholeSection(section, MAX_SECTION_SIZE) || section[0] == F::STUFFING) return false;
 
-    const bool tight =
-        m_options.Packing == TPacking::Tight || (m_options.Packing == TPacking::Mixed && (m_random() & 1) != 0);
+    const bool tight = PacksTight(m_options.Packing, m_random);
     const std::optional<std::size_t> join = JoinOffset();
     const bool canJoin = join && CanStartAt(*join, section.size());
     const bool canOpen = CanStartAt(1, section.size());
@@ -60,7 +55,7 @@ void TDplusPacketizer::Finish()
 std::vector<TTsPacket> TDplusPacketizer::TakePackets()
 {
     Finish();
-    return std::exchange(m_packets, {});
+    return m_packets.Take();
 }
 
 std::optional<std::size_t> TDplusPacketizer::JoinOffset() const
@@ -139,12 +134,5 @@ void TDplusPacketizer::ClosePacket()
 
 void TDplusPacketizer::Emit(bool unitStart)
 {
-    TTsPacket packet{};
-    packet[0] = F::SYNC_BYTE;
-    packet[1] = static_cast<std::uint8_t>((unitStart ? 0x40 : 0x00) | ((m_pid >> 8) & 0x1F));
-    packet[2] = static_cast<std::uint8_t>(m_pid & 0xFF);
-    packet[3] = static_cast<std::uint8_t>(0x10 | m_continuity); // payload only, no adaptation field
-    std::copy(m_payload.begin(), m_payload.end(), packet.begin() + F::HEADER_SIZE);
-    m_packets.push_back(packet);
-    m_continuity = static_cast<std::uint8_t>((m_continuity + 1) & 0x0F);
+    m_packets.Append(m_payload, unitStart);
 }

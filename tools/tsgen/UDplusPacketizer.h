@@ -60,12 +60,10 @@ private:
     void ClosePacket();
     void Emit(bool unitStart);
 
-    std::uint16_t m_pid;
+    TPidPackets m_packets;
     std::uint8_t m_fillerTableId;
     TDplusPackingOptions m_options;
     std::mt19937 m_random;
-    std::uint8_t m_continuity = 0;
-    std::vector<TTsPacket> m_packets;
     std::vector<TSection> m_sections;
     std::size_t m_fillers = 0;
     std::array<std::uint8_t, TTsFormat::PAYLOAD_SIZE> m_payload{};

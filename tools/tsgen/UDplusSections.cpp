@@ -1,7 +1,7 @@
 // Byte layouts of the Digital+ sections, written field by field in the order a receiver reads them.
 #include "UDplusSections.h"
 
-#include "UMpegCrc.h"
+#include "Unit_CRC32.h"
 
 #include <algorithm>
 #include <cassert>
@@ -303,7 +303,7 @@ TSection DplusSummarySection(std::uint16_t eventId, std::span<const std::string>
     const std::size_t crcAt = section.size() - T::CRC_SIZE;
     // Changing one byte changes the CRC's first byte within a few tries; 256 tries cover every value of it.
     for (int tries = 0; tries < 256; ++tries) {
-        const std::uint32_t crc = MpegCrc32(std::span(section).first(crcAt));
+        const std::uint32_t crc = Crc32(std::span(section).first(crcAt));
         Set16(section, crcAt, crc >> 16);
         Set16(section, crcAt + 2, crc & 0xFFFF);
         if (lastApart || section[crcAt] != T::SUMMARY_LAST_TEXT) break;

@@ -2,14 +2,14 @@
 // them back into dates.
 #include "UMHWCarousel.h"
 
+#include "UCarouselGuide.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdio>
-#include <numeric>
 #include <random>
 #include <set>
-#include <tuple>
 
 namespace {
 
@@ -110,19 +110,6 @@ std::vector<std::uint8_t> SummaryEntries(std::size_t count, bool stray)
         entries.insert(entries.end(), std::begin(entry), std::end(entry));
     }
     return entries;
-}
-
-/// Programmes in broadcast order: by date, channel and start, as a carousel sends a day at a time.
-std::vector<std::size_t> BroadcastOrder(const std::vector<TGuideProgramme>& programmes)
-{
-    std::vector<std::size_t> order(programmes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [&](std::size_t i) {
-        const TGuideProgramme& p = programmes[i];
-        return std::tuple(p.Date.Year, p.Date.Month, p.Date.Day, p.Channel, p.Hour, p.Minute);
-    };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    return order;
 }
 
 } // namespace
@@ -249,12 +236,8 @@ TCarouselResult BuildCarouselPass(const TGuideDescription& guide, const TDatePar
         result.Message = "the scan date " + FormatIsoDate(scanDate) + " does not exist";
         return result;
     }
-    if (guide.Programmes.empty()) {
-        result.Message = "the guide has no programme: a scan ends only when the titles come round again";
-        return result;
-    }
-    if (std::none_of(guide.Programmes.begin(), guide.Programmes.end(), [](const auto& p) { return p.HasSummary(); })) {
-        result.Message = "the guide has no summary: a scan ends only when the summaries come round again";
+    if (auto endless = FindEndlessScan(guide, "titles")) {
+        result.Message = std::move(*endless);
         return result;
     }
 

@@ -3,25 +3,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <utility>
 
 namespace {
 
 using F = TTsFormat;
 
 constexpr std::size_t MAX_SECTION_SIZE = 4098;
-
-TTsPacket MakePacket(std::uint16_t pid, bool unitStart, std::uint8_t continuity,
-                     std::span<const std::uint8_t, F::PAYLOAD_SIZE> payload)
-{
-    TTsPacket packet{};
-    packet[0] = F::SYNC_BYTE;
-    packet[1] = static_cast<std::uint8_t>((unitStart ? 0x40 : 0x00) | ((pid >> 8) & 0x1F));
-    packet[2] = static_cast<std::uint8_t>(pid & 0xFF);
-    packet[3] = static_cast<std::uint8_t>(0x10 | (continuity & 0x0F)); // payload only, no adaptation field
-    std::copy(payload.begin(), payload.end(), packet.begin() + F::HEADER_SIZE);
-    return packet;
-}
 
 void Append(std::string& out, const TTsPacket& packet)
 {
@@ -30,19 +17,28 @@ void Append(std::string& out, const TTsPacket& packet)
 
 } // namespace
 
+bool PacksTight(TPacking packing, std::mt19937& random)
+{
+    return packing == TPacking::Tight || (packing == TPacking::Mixed && (random() & 1) != 0);
+}
+
+bool IsWholeSection(std::span<const std::uint8_t> section, std::size_t maxSize)
+{
+    if (section.size() < 3 || section.size() > maxSize) return false;
+    const std::size_t length = static_cast<std::size_t>(section[1] & 0x0F) << 8 | section[2];
+    return length + 3 == section.size();
+}
+
 TTsPacketizer::TTsPacketizer(std::uint16_t pid, const TPacketizerOptions& options)
-    : m_pid(static_cast<std::uint16_t>(pid & 0x1FFF)), m_options(options), m_random(options.Seed)
+    : m_packets(pid), m_options(options), m_random(options.Seed)
 {}
 
 bool TTsPacketizer::Add(std::span<const std::uint8_t> section)
 {
-    if (section.size() < 3 || section.size() > MAX_SECTION_SIZE) return false;
-    const std::size_t length = static_cast<std::size_t>(section[1] & 0x0F) << 8 | section[2];
-    if (length + 3 != section.size()) return false;
+    if (!IsWholeSection(section, MAX_SECTION_SIZE)) return false;
     if (!m_options.SectionsMaySpan && section.size() > F::PAYLOAD_SIZE - 1) return false;
 
-    const bool tight =
-        m_options.Packing == TPacking::Tight || (m_options.Packing == TPacking::Mixed && (m_random() & 1) != 0);
+    const bool tight = PacksTight(m_options.Packing, m_random);
     if (m_open && tight && CanStartAt(m_fill, section)) {
         Place(section);
         return true;
@@ -74,7 +70,7 @@ void TTsPacketizer::Finish()
 std::vector<TTsPacket> TTsPacketizer::TakePackets()
 {
     Finish();
-    return std::exchange(m_packets, {});
+    return m_packets.Take();
 }
 
 bool TTsPacketizer::CanStartAt(std::size_t offset, std::span<const std::uint8_t> section) const
@@ -128,14 +124,13 @@ void TTsPacketizer::ClosePacket()
     m_open = false;
 }
 
-void TTsPacketizer::Emit(std::span<const std::uint8_t, F::PAYLOAD_SIZE> payload, bool unitStart)
+void TTsPacketizer::Emit(TTsPayload payload, bool unitStart)
 {
     if (m_stuffedOwed > 0) {
         assert(payload.back() == F::STUFFING);
         --m_stuffedOwed;
     }
-    m_packets.push_back(MakePacket(m_pid, unitStart, m_continuity, payload));
-    m_continuity = static_cast<std::uint8_t>((m_continuity + 1) & 0x0F);
+    m_packets.Append(payload, unitStart);
 }
 
 std::string Multiplex(std::span<const std::vector<TTsPacket>> streams, const TMultiplexOptions& options)
@@ -167,9 +162,9 @@ std::string Multiplex(std::span<const std::vector<TTsPacket>> streams, const TMu
         }
         Append(out, streams[best][next[best]++]);
         if (options.NullPacketEvery > 0 && random() % options.NullPacketEvery == 0)
-            Append(out, MakePacket(F::PID_NULL, false, 0, stuffing));
+            Append(out, MakeTsPacket(F::PID_NULL, false, 0, stuffing));
         if (options.OtherPid != 0 && options.OtherPacketEvery > 0 && random() % options.OtherPacketEvery == 0) {
-            Append(out, MakePacket(options.OtherPid, true, otherContinuity, lookAlike));
+            Append(out, MakeTsPacket(options.OtherPid, true, otherContinuity, lookAlike));
             otherContinuity = static_cast<std::uint8_t>((otherContinuity + 1) & 0x0F);
         }
     }

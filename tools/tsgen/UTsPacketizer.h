@@ -16,6 +16,8 @@
 // - with spanning off (the title PID), no section crosses a packet boundary at all.
 #pragma once
 
+#include "UTsPackets.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,27 +26,18 @@
 #include <string>
 #include <vector>
 
-struct TTsFormat
-{
-    static constexpr std::size_t PACKET_SIZE = 188;
-    static constexpr std::size_t HEADER_SIZE = 4;
-    static constexpr std::size_t PAYLOAD_SIZE = 184;
-    static constexpr std::uint8_t SYNC_BYTE = 0x47;
-    static constexpr std::uint16_t PID_NULL = 0x1FFF;
-    static constexpr std::uint8_t STUFFING = 0xFF;
-    /// Payloads the capture library gathers into one call at most.
-    static constexpr std::size_t PAYLOADS_PER_CALL = 5;
-    /// Largest offset in a payload at which a section may start: its three header bytes stay in that payload.
-    static constexpr std::size_t LAST_SECTION_START = PAYLOAD_SIZE - 3;
-};
-
-using TTsPacket = std::array<std::uint8_t, TTsFormat::PACKET_SIZE>;
-
 enum class TPacking {
     Tight, ///< sections back to back wherever the rules allow
     Loose, ///< every section starts a new packet
     Mixed, ///< tight or loose, chosen section by section (from the seed)
 };
+
+/// Whether the next section goes in tight: always for Tight, never for Loose, and for Mixed as one draw decides.
+bool PacksTight(TPacking packing, std::mt19937& random);
+
+/// True for bytes that hold exactly one section: at least its three header bytes, at most `maxSize`, and as many
+/// as its 12-bit length field says follow byte 2.
+bool IsWholeSection(std::span<const std::uint8_t> section, std::size_t maxSize);
 
 struct TPacketizerOptions
 {
@@ -67,7 +60,7 @@ public:
     void Finish();
 
     /// The packets emitted so far; the packet being filled comes with Finish.
-    const std::vector<TTsPacket>& Packets() const { return m_packets; }
+    const std::vector<TTsPacket>& Packets() const { return m_packets.Packets(); }
     /// Finishes the stream and hands over its packets; the packetizer starts again empty, counters running on.
     std::vector<TTsPacket> TakePackets();
 
@@ -76,13 +69,11 @@ private:
     void OpenPacket(std::size_t pointer);
     void Place(std::span<const std::uint8_t> section);
     void ClosePacket();
-    void Emit(std::span<const std::uint8_t, TTsFormat::PAYLOAD_SIZE> payload, bool unitStart);
+    void Emit(TTsPayload payload, bool unitStart);
 
-    std::uint16_t m_pid;
+    TPidPackets m_packets;
     TPacketizerOptions m_options;
     std::mt19937 m_random;
-    std::uint8_t m_continuity = 0;
-    std::vector<TTsPacket> m_packets;
     std::array<std::uint8_t, TTsFormat::PAYLOAD_SIZE> m_payload{};
     bool m_open = false; ///< m_payload is a packet with a pointer field, not yet emitted
     std::size_t m_fill = 0;
@@ -102,17 +93,3 @@ struct TMultiplexOptions
 /// The streams' packets interleaved in proportion to their sizes, each stream's in its own order, with the null
 /// and unrelated packets between them; the result is the recording's bytes.
 std::string Multiplex(std::span<const std::vector<TTsPacket>> streams, const TMultiplexOptions& options = {});
-
-/// A packet's PID, payload_unit_start_indicator and continuity counter.
-inline std::uint16_t TsPacketPid(const TTsPacket& packet)
-{
-    return static_cast<std::uint16_t>((packet[1] & 0x1F) << 8 | packet[2]);
-}
-inline bool TsPacketStartsUnit(const TTsPacket& packet)
-{
-    return (packet[1] & 0x40) != 0;
-}
-inline std::uint8_t TsPacketContinuity(const TTsPacket& packet)
-{
-    return packet[3] & 0x0F;
-}
