@@ -1,5 +1,6 @@
 // The channel tree and the programme list over a whole guide: building the tree with the first channel's list,
 // and a search over every channel's programmes and summaries.
+#include "../tests/support/UFixedClock.h"
 #include "UChannelTreeRules.h"
 #include "UProgramListRules.h"
 #include "UViewState.h"
@@ -17,17 +18,6 @@
 namespace {
 
 constexpr int CHANNELS = 150;
-
-class TFixedClock final : public IClock
-{
-public:
-    explicit TFixedClock(double now) : m_now(now) {}
-    double Now() const override { return m_now; }
-    void SleepMs(int) override {}
-
-private:
-    double m_now;
-};
 
 const double GUIDE_START = EncodeDateTime(2025, 3, 3, 6, 0, 0, 0);
 
