@@ -8,6 +8,8 @@
 
 #include "../support/UTempFolder.h"
 
+#include "../support/UCaptureSink.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,28 +30,7 @@ constexpr std::uint16_t PID_OTHER = 18;
 constexpr TDVBCardType CARD = 3;
 constexpr std::int32_t REPLAY_MHZ = 11881;
 constexpr std::int32_t CARD_MHZ = 12012;
-constexpr auto TIMEOUT = 5s;
-
-/// A packet whose payload says which one it is; payload bytes stay below 0x40, so no sync byte hides in them.
-std::string Packet(std::uint16_t pid, std::uint32_t sequence, bool error = false)
-{
-    std::string packet(188, '\0');
-    packet[0] = 0x47;                                                        // sync byte
-    packet[1] = static_cast<char>((error ? 0x80 : 0) | ((pid >> 8) & 0x1F)); // error bit, PID high bits
-    packet[2] = static_cast<char>(pid & 0xFF);                               // PID low bits
-    packet[3] = static_cast<char>(0x10 | (sequence & 15));                   // payload only, continuity counter
-    for (std::size_t i = 4; i < packet.size(); ++i)
-        packet[i] = static_cast<char>((sequence * 7 + i) % 0x40);
-    packet[4] = static_cast<char>(sequence & 0x3F); // payload: sequence and PID, six bits a byte
-    packet[5] = static_cast<char>((sequence >> 6) & 0x3F);
-    packet[6] = static_cast<char>(pid & 0x3F);
-    return packet;
-}
-
-std::string Payload(std::uint16_t pid, std::uint32_t sequence)
-{
-    return Packet(pid, sequence).substr(4);
-}
+using namespace CaptureTest;
 
 /// A packet nobody filters, written after the last one of a stream: a packet comes only once the stream shows
 /// where it ends.
@@ -57,44 +38,6 @@ std::string Follower()
 {
     return Packet(PID_OTHER, 0);
 }
-
-/// Collects what one filter receives; the argument handed to DVBAddFilter is the sink itself.
-struct TSink
-{
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    std::string Bytes;
-    std::vector<std::int32_t> Lengths;
-    std::atomic<bool> Stopped{false}; ///< set once the filter is gone: any call after that is a fault
-    std::atomic<int> LateCalls{0};
-
-    static void DVBCALL Collect(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
-    {
-        auto& sink = *reinterpret_cast<TSink*>(argument);
-        if (sink.Stopped) ++sink.LateCalls;
-        const std::lock_guard lock(sink.Mutex);
-        sink.Bytes.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-        sink.Lengths.push_back(length);
-        sink.Changed.notify_all();
-    }
-    std::intptr_t Argument() { return reinterpret_cast<std::intptr_t>(this); }
-    bool WaitFor(std::size_t size)
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, TIMEOUT, [&] { return Bytes.size() >= size; });
-    }
-    std::string Received()
-    {
-        const std::lock_guard lock(Mutex);
-        return Bytes;
-    }
-    bool WholePayloadCalls()
-    {
-        const std::lock_guard lock(Mutex);
-        return std::all_of(Lengths.begin(), Lengths.end(),
-                           [](std::int32_t length) { return length > 0 && length <= 920 && length % 184 == 0; });
-    }
-};
 
 template <typename TCondition> bool Eventually(TCondition condition)
 {

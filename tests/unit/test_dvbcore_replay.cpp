@@ -5,6 +5,8 @@
 
 #include "../support/UTempFolder.h"
 
+#include "../support/UCaptureSink.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,74 +27,7 @@ using TClock = std::chrono::steady_clock;
 constexpr std::uint16_t PID_A = 210;
 constexpr std::uint16_t PID_B = 211;
 constexpr std::uint16_t PID_OTHER = 18;
-constexpr auto TIMEOUT = 5s;
-
-/// A packet whose payload says which one it is. Payload bytes stay below 0x40, so no sync byte hides in them.
-std::string Packet(std::uint16_t pid, std::uint32_t sequence)
-{
-    std::string packet(188, '\0');
-    packet[0] = 0x47;                                      // sync byte
-    packet[1] = static_cast<char>((pid >> 8) & 0x1F);      // flags 0, PID high bits
-    packet[2] = static_cast<char>(pid & 0xFF);             // PID low bits
-    packet[3] = static_cast<char>(0x10 | (sequence & 15)); // payload only, continuity counter
-    for (std::size_t i = 4; i < packet.size(); ++i)
-        packet[i] = static_cast<char>((sequence * 7 + i) % 0x40);
-    packet[4] = static_cast<char>(sequence & 0x3F); // payload: sequence and PID, six bits a byte
-    packet[5] = static_cast<char>((sequence >> 6) & 0x3F);
-    packet[6] = static_cast<char>(pid & 0x3F);
-    packet[7] = static_cast<char>((pid >> 6) & 0x3F);
-    return packet;
-}
-
-std::string Payload(std::uint16_t pid, std::uint32_t sequence)
-{
-    return Packet(pid, sequence).substr(4);
-}
-
-/// Collects what one filter receives. The argument handed to DVBAddFilter is the sink itself.
-struct TSink
-{
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    std::string Bytes;
-    std::vector<std::int32_t> Lengths;
-    std::atomic<int> Calls{0};
-    std::atomic<bool> Stopped{false}; ///< set once the filter is gone: any call after that is a fault
-    std::atomic<int> LateCalls{0};
-
-    static void DVBCALL Collect(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
-    {
-        auto& sink = *reinterpret_cast<TSink*>(argument);
-        if (sink.Stopped) ++sink.LateCalls;
-        const std::lock_guard lock(sink.Mutex);
-        sink.Bytes.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-        sink.Lengths.push_back(length);
-        ++sink.Calls;
-        sink.Changed.notify_all();
-    }
-    std::intptr_t Argument() { return reinterpret_cast<std::intptr_t>(this); }
-
-    /// True when at least `size` bytes came within the timeout.
-    bool WaitFor(std::size_t size)
-    {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, TIMEOUT, [&] { return Bytes.size() >= size; });
-    }
-    std::string Received()
-    {
-        const std::lock_guard lock(Mutex);
-        return Bytes;
-    }
-    void Reset()
-    {
-        const std::lock_guard lock(Mutex);
-        Bytes.clear();
-        Lengths.clear();
-        Calls = 0;
-        Stopped = false;
-        LateCalls = 0;
-    }
-};
+using namespace CaptureTest;
 
 /// Each call carries one to five whole payloads.
 void ExpectWholePayloadCalls(TSink& sink)
