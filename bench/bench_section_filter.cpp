@@ -6,7 +6,7 @@
 #include "UGetDplusEPG.h"
 #include "UTS184ToBitFilter.h"
 
-#include "../tests/support/UDplusSections.h"
+#include "../tests/support/UDplusFixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,9 @@
-// Writes the seed corpora of the fuzz targets: MediaHighway payload streams cut out of tsgen recordings, Digital+
-// payload streams and single sections built field by field, and a few settings files.
-// Usage: fuzz_seeds <seed folder> <MediaHighway recording>...
-#include "../tests/support/UDplusSections.h"
+// Writes the seed corpora of the fuzz targets: MediaHighway and Digital+ payload streams cut out of tsgen
+// recordings, Digital+ payload streams and single sections built field by field, and a few settings files.
+// Usage: fuzz_seeds <seed folder> [--mhw <recording>...] [--dplus <recording>...]
+#include "../tests/support/UDplusFixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t PACKET = 188;
 constexpr int PID_TITLES = 210;
 constexpr int PID_SUMMARIES = 211;
+constexpr int DPLUS_PIDS[] = {561, 564, 566};
+/// The first payloads of each Digital+ PID: enough for every table, small enough for a seed.
+constexpr std::size_t DPLUS_SEED_BYTES = 160 * 184;
 
 bool WriteSeed(const fs::path& file, std::uint8_t selector, const TBytes& bytes)
 {
@@ -94,7 +98,7 @@ std::vector<TBytes> SummaryPid()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::cerr << "usage: fuzz_seeds <seed folder> <MediaHighway recording>...\n";
+        std::cerr << "usage: fuzz_seeds <seed folder> [--mhw <recording>...] [--dplus <recording>...]\n";
         return 2;
     }
     const fs::path root = argv[1];
@@ -102,18 +106,39 @@ int main(int argc, char** argv)
         fs::create_directories(root / target);
     bool ok = true;
 
-    // MediaHighway: titles, then summaries; the harness hands every delivery to both entry points.
+    std::string kind;
     for (int i = 2; i < argc; ++i) {
-        auto payloads = PayloadsByPid(argv[i]);
-        TBytes stream = payloads[PID_TITLES];
-        stream.insert(stream.end(), payloads[PID_SUMMARIES].begin(), payloads[PID_SUMMARIES].end());
-        if (stream.empty()) {
-            std::cerr << "fuzz_seeds: no MediaHighway payloads in " << argv[i] << "\n";
-            return 1;
+        const std::string argument = argv[i];
+        if (argument == "--mhw" || argument == "--dplus") {
+            kind = argument;
+            continue;
         }
-        const std::string name = fs::path(argv[i]).stem().string();
-        for (const std::uint8_t selector : {0, 3, 200})
-            ok = WriteSeed(root / "fuzz_mhw" / (name + "-" + std::to_string(selector)), selector, stream) && ok;
+        auto payloads = PayloadsByPid(argument);
+        const std::string name = fs::path(argument).stem().string();
+        if (kind == "--mhw") {
+            // Titles, then summaries; the harness hands every delivery to both entry points.
+            TBytes stream = payloads[PID_TITLES];
+            stream.insert(stream.end(), payloads[PID_SUMMARIES].begin(), payloads[PID_SUMMARIES].end());
+            if (stream.empty()) {
+                std::cerr << "fuzz_seeds: no MediaHighway payloads in " << argument << "\n";
+                return 1;
+            }
+            for (const std::uint8_t selector : {0, 3, 200})
+                ok = WriteSeed(root / "fuzz_mhw" / (name + "-" + std::to_string(selector)), selector, stream) && ok;
+        } else if (kind == "--dplus") {
+            for (const int pid : DPLUS_PIDS) {
+                TBytes& stream = payloads[pid];
+                if (stream.empty()) {
+                    std::cerr << "fuzz_seeds: no payloads of PID " << pid << " in " << argument << "\n";
+                    return 1;
+                }
+                stream.resize(std::min(stream.size(), DPLUS_SEED_BYTES));
+                ok = WriteSeed(root / "fuzz_dplus" / (name + "-" + std::to_string(pid)), 4, stream) && ok;
+            }
+        } else {
+            std::cerr << "fuzz_seeds: say --mhw or --dplus before " << argument << "\n";
+            return 2;
+        }
     }
 
     // Digital+: the three PIDs' streams in three packings, and single sections for the table decoders.

@@ -201,8 +201,7 @@ bool TTS184ToBitFilter::Follows(std::uint32_t i) const noexcept
     if (i >= m_write) return false;
     if (IsUnitStart(i)) return m_buffer[i] == 0 && IsWanted(i + 1) && Fits(i + 1);
     // Stuffing to the end of the unit: the next section starts after the next unit's pointer field.
-    if (m_buffer[i] == STUFFING && StuffingCount(i) >= PAYLOAD_SIZE - i % PAYLOAD_SIZE)
-        i = i - i % PAYLOAD_SIZE + PAYLOAD_SIZE + 1;
+    if (m_buffer[i] == STUFFING && StuffingCount(i) >= PAYLOAD_SIZE - i % PAYLOAD_SIZE) i = NextUnitStart(i) + 1;
     return IsWanted(i);
 }
 

@@ -60,6 +60,7 @@ public:
     {
         return {m_tableIds.data(), static_cast<std::size_t>(m_tableIdCount)};
     }
+    TSectionFilterMode Mode() const noexcept { return m_mode; }
     std::uint32_t LargestSection() const noexcept { return m_largestSection; }
     bool CrcCheck() const noexcept { return m_crcCheck; }
 

@@ -2,7 +2,7 @@
 // own CRC sums to zero, and any single changed bit breaks that.
 #include "Unit_CRC32.h"
 
-#include "../support/UDplusSections.h"
+#include "../support/UDplusFixture.h"
 
 #include <gtest/gtest.h>
 

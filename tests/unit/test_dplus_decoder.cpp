@@ -1,13 +1,13 @@
 // The Digital+ decoder: the channel, theme, event and summary tables with their checks, the start times and
 // event keys, the end-of-carousel counts, and a whole three-phase scan through the section filter and the
-// finalisation. Sections are built field by field (tests/support/UDplusSections.h).
+// finalisation. Sections are built field by field (tests/support/UDplusFixture.h).
 #include "UGetDplusEPG.h"
 #include "UGetDplusEPGTables.h"
 
 #include "UEpgDates.h"
 #include "UGuideFinalisation.h"
 
-#include "../support/UDplusSections.h"
+#include "../support/UDplusFixture.h"
 
 #include <gtest/gtest.h>
 

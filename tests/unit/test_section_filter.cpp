@@ -3,7 +3,7 @@
 // mode, and a property test over streams packed in many ways. A mismatch prints the bytes as a hex dump.
 #include "UTS184ToBitFilter.h"
 
-#include "../support/UDplusSections.h"
+#include "../support/UDplusFixture.h"
 
 #include <gtest/gtest.h>
 
