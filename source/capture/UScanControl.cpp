@@ -18,7 +18,6 @@ constexpr int SETTLE_MS = 1000;      // after opening the card or removing an ab
 constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
 constexpr const char* MAIN = "Main";
 
-
 // The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter.
 void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
 {

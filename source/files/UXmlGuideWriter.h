@@ -1,4 +1,5 @@
-// The program's own guide file: a fixed line layout with XMLTV names that the guide reader depends on line by line.
+// The program's own guide file: a fixed line layout with the element names of the common XML TV-guide format,
+// which the guide reader depends on line by line.
 // Writes the channels of a selection and their programmes, and the guide file saved at the end of a scan.
 #pragma once
 

@@ -11,20 +11,21 @@
 namespace {
 
 /// A guide file as the writer lays it out: channels "Uno" (1) and "dos" (2), three programmes on 9 December 2025.
-const char* const GUIDE = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-                          "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-                          "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-                          "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
-                          "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
-                          "ppv=\"1\" id=\"101\">\r\n<title>Early</title>\r\n<category>News</category>\r\n"
-                          "<desc>No description</desc>\r\n</programme>\r\n"
-                          "<programme channel=\"00000002\" start=\"20251209090000 +0000\" stop=\"20251209110000 +0000\" "
-                          "ppv=\"2\" id=\"201\">\r\n<title>Before</title>\r\n<category>Film</category>\r\n"
-                          "<desc>Ended at eleven.</desc>\r\n</programme>\r\n"
-                          "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
-                          "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
-                          "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
-                          "</tv>\r\n";
+const char* const GUIDE =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
+    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
+    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
+    "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
+    "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
+    "ppv=\"1\" id=\"101\">\r\n<title>Early</title>\r\n<category>News</category>\r\n"
+    "<desc>No description</desc>\r\n</programme>\r\n"
+    "<programme channel=\"00000002\" start=\"20251209090000 +0000\" stop=\"20251209110000 +0000\" "
+    "ppv=\"2\" id=\"201\">\r\n<title>Before</title>\r\n<category>Film</category>\r\n"
+    "<desc>Ended at eleven.</desc>\r\n</programme>\r\n"
+    "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
+    "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
+    "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
+    "</tv>\r\n";
 
 struct TProviderTest : testing::Test
 {
@@ -47,7 +48,8 @@ struct TProviderTest : testing::Test
     {
         QStringList captions;
         const auto items = Form->Providers1.actions();
-        for (int i = 0; i + 4 < items.size(); ++i) captions << items[i]->text();
+        for (int i = 0; i + 4 < items.size(); ++i)
+            captions << items[i]->text();
         captions.sort();
         return captions;
     }
