@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace CaptureTest {
@@ -88,6 +89,24 @@ struct TSink
         Calls = 0;
         Stopped = false;
         LateCalls = 0;
+    }
+};
+
+/// A filter's callback that notes a call made after its DVBDelFilter returned: the stress tests of that guarantee.
+struct TDelFilterProbe
+{
+    std::atomic<bool> InCall{false};
+    std::atomic<bool> Removed{false};
+    std::atomic<int> Calls{0};
+    std::atomic<int>* Faults = nullptr;
+
+    static void DVBCALL Callback(const std::uint8_t*, std::int32_t, std::intptr_t argument)
+    {
+        auto& probe = *reinterpret_cast<TDelFilterProbe*>(argument);
+        probe.InCall = true;
+        if (probe.Removed) ++*probe.Faults;
+        if (probe.Calls++ % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20)); // widen the window
+        probe.InCall = false;
     }
 };
 

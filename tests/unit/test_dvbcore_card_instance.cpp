@@ -226,20 +226,8 @@ TEST_F(TCardInstanceTest, AnOverflowDropsThePacketItCutAndDeliveryGoesOn)
 
 TEST_F(TCardInstanceTest, NoCallbackRunsOrComesOnceDelFilterReturns)
 {
-    struct TContext
-    {
-        std::atomic<bool> InCall{false};
-        std::atomic<bool> Removed{false};
-        std::atomic<int> Calls{0};
-        std::atomic<int>* Faults = nullptr;
-    };
-    const auto callback = [](const std::uint8_t*, std::int32_t, std::intptr_t argument) {
-        auto& context = *reinterpret_cast<TContext*>(argument);
-        context.InCall = true;
-        if (context.Removed) ++*context.Faults;
-        if (context.Calls++ % 3 == 0) std::this_thread::sleep_for(20us); // widen the window for DelFilter
-        context.InCall = false;
-    };
+    using TContext = TDelFilterProbe;
+    const auto callback = &TDelFilterProbe::Callback;
     ASSERT_EQ(Init(), 0);
     ASSERT_NE(Filter(PID_B, SinkB), 0u); // keeps the PID set from emptying between the cycles
     ASSERT_EQ(Tune(CARD_MHZ), 0);

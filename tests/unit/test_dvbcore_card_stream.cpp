@@ -10,6 +10,8 @@
 
 #include "../support/UTempFolder.h"
 
+#include "../support/UCaptureSink.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,18 +20,7 @@
 
 namespace {
 
-/// A packet of `pid` whose payload bytes stay below 0x40, so no sync byte hides in them.
-std::string Packet(std::uint16_t pid, std::uint32_t sequence, bool error = false)
-{
-    std::string packet(188, '\0');
-    packet[0] = 0x47;                                                        // sync byte
-    packet[1] = static_cast<char>((error ? 0x80 : 0) | ((pid >> 8) & 0x1F)); // error bit, PID high bits
-    packet[2] = static_cast<char>(pid & 0xFF);                               // PID low bits
-    packet[3] = static_cast<char>(0x10 | (sequence & 15));                   // payload only, continuity counter
-    for (std::size_t i = 4; i < packet.size(); ++i)
-        packet[i] = static_cast<char>((sequence * 7 + i) % 0x40);
-    return packet;
-}
+using CaptureTest::Packet;
 
 std::span<const std::uint8_t> Bytes(const std::string& text)
 {

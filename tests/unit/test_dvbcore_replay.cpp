@@ -304,20 +304,8 @@ TEST_F(TReplayTest, LevelIsReportedWhileAReplayPlays)
 
 TEST_F(TReplayTest, NoCallbackRunsOrComesOnceDelFilterReturns)
 {
-    struct TContext
-    {
-        std::atomic<bool> InCall{false};
-        std::atomic<bool> Removed{false};
-        std::atomic<int> Calls{0};
-        std::atomic<int>* Faults = nullptr;
-    };
-    const auto callback = [](const std::uint8_t*, std::int32_t, std::intptr_t argument) {
-        auto& context = *reinterpret_cast<TContext*>(argument);
-        context.InCall = true;
-        if (context.Removed) ++*context.Faults;
-        if (context.Calls++ % 3 == 0) std::this_thread::sleep_for(20us); // widen the window for DelFilter
-        context.InCall = false;
-    };
+    using TContext = TDelFilterProbe;
+    const auto callback = &TDelFilterProbe::Callback;
     std::string recording;
     for (std::uint32_t i = 0; i < 40; ++i)
         recording += Packet(i % 2 ? PID_A : PID_B, i);
