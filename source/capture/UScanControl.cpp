@@ -3,20 +3,15 @@
 #include "UScanControl.h"
 
 #include "UGuideFinalisation.h"
+#include "USettingsNames.h"
 #include "UXmlGuideWriter.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::int32_t PID_TITLES = 210;
-constexpr std::int32_t PID_SUMMARIES = 211;
-constexpr std::int32_t PID_DPLUS_CHANNELS = 561;
-constexpr std::int32_t PID_DPLUS_EVENTS = 564;
-constexpr std::int32_t PID_DPLUS_SUMMARIES = 566;
 constexpr int SETTLE_MS = 1000;      // after opening the card or removing an abandoned scan's filters
 constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
-constexpr const char* MAIN = "Main";
 
 // The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter.
 void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
@@ -97,7 +92,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
             m_capture.DVBDelFilter(m_secondaryFilter);
         }
     } else {
-        const auto cardType = static_cast<TDVBCardType>(m_settings.ReadInteger(MAIN, "cardtype", 0));
+        const auto cardType = static_cast<TDVBCardType>(m_settings.ReadInteger(SECTION_MAIN, "cardtype", 0));
         if (!m_capture.DVBInit || m_capture.DVBInit(&cardType) != 0) return TBeginResult::CardFailed;
         m_cardOpen = true;
     }
@@ -108,7 +103,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     // 3
     m_store.Reset(m_clock.Now());
     // 4: the scan section and the tuning.
-    const std::string name = "prov" + std::to_string(section);
+    const std::string name = ScanSection(section);
     m_store.ProviderName = m_settings.ReadString(name, "Name", "orbilista");
     TScanTuning tuning;
     tuning.Freq = m_settings.ReadInteger(name, "Freq", tuning.Freq);
@@ -125,11 +120,11 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     // 7
     if (m_store.DigitalPlusMode) {
         SetUpSectionFilter(TDplusDecoder::CHANNEL_TABLE_IDS);
-        m_primaryFilter = AddFilter(PID_DPLUS_CHANNELS, &DigitalPlusCallback, &m_dplus);
+        m_primaryFilter = AddFilter(TDplusDecoder::PID_CHANNELS, &DigitalPlusCallback, &m_dplus);
         m_phase = TScanPhase::DigitalPlusChannels;
     } else {
-        m_primaryFilter = AddFilter(PID_TITLES, &MhwTitleCallback, &m_mhw);
-        m_secondaryFilter = AddFilter(PID_SUMMARIES, &MhwSummaryCallback, &m_mhw);
+        m_primaryFilter = AddFilter(TMHWDecoder::PID_TITLES, &MhwTitleCallback, &m_mhw);
+        m_secondaryFilter = AddFilter(TMHWDecoder::PID_SUMMARIES, &MhwSummaryCallback, &m_mhw);
         m_phase = TScanPhase::MediaHighway;
     }
     // 8: the host starts its poll timer.
@@ -175,11 +170,12 @@ TScanProgress TScanControl::Poll()
     if (m_cardOpen && m_store.DigitalPlusMode) {
         if (!m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() && m_pid564SwitchPending) {
             m_pid564SwitchPending = false;
-            SwitchDigitalPlusPid(PID_DPLUS_EVENTS, TDplusDecoder::EVENT_TABLE_IDS, TScanPhase::DigitalPlusEvents);
+            SwitchDigitalPlusPid(TDplusDecoder::PID_EVENTS, TDplusDecoder::EVENT_TABLE_IDS,
+                                 TScanPhase::DigitalPlusEvents);
         }
         if (!m_store.EventsWanted.load() && !m_pid564SwitchPending && m_pid566SwitchPending) {
             m_pid566SwitchPending = false;
-            SwitchDigitalPlusPid(PID_DPLUS_SUMMARIES, TDplusDecoder::SUMMARY_TABLE_IDS,
+            SwitchDigitalPlusPid(TDplusDecoder::PID_SUMMARIES, TDplusDecoder::SUMMARY_TABLE_IDS,
                                  TScanPhase::DigitalPlusSummaries);
         }
     }
@@ -205,7 +201,7 @@ TScanEnd TScanControl::EndScan(int hourBias)
     // 8: "Provider" names the guide file even when nothing was written, so an older file of that name loads.
     end.GuidePath = m_folders.DataFile(m_store.ProviderName + ".xml");
     try {
-        m_settings.WriteString(MAIN, "Provider", end.GuidePath);
+        m_settings.WriteString(SECTION_MAIN, "Provider", end.GuidePath);
     } catch (const TSettingsWriteError& error) {
         end.Settings = TFileResult::Failure(error.what());
     }

@@ -4,6 +4,7 @@
 #include "UGetDplusEPGTables.h"
 
 #include "UByteReader.h"
+#include "UCaseFolding.h"
 #include "UEpgDates.h"
 #include "Unit_CRC32.h"
 
@@ -83,7 +84,7 @@ std::string ThemeText(const TEpgStore& store, std::optional<long long> groupStar
     std::string text = group ? *group : std::string();
     text += ' ';
     if (name) text += *name;
-    return Latin1Lower(std::move(text));
+    return FoldLatin1(text);
 }
 
 /// The position in ThemeNames of the name of theme group g, if the theme table had that group.
@@ -94,16 +95,6 @@ std::optional<long long> GroupStart(const TEpgStore& store, int group)
 }
 
 } // namespace
-
-std::string Latin1Lower(std::string text)
-{
-    for (char& c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7))
-            c = static_cast<char>(code + 0x20);
-    }
-    return text;
-}
 
 // ---- channels -------------------------------------------------------------------------------------------------
 

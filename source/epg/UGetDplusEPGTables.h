@@ -28,6 +28,3 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
 /// Table 0x96 with its CRC: one summary, stored once per event id. Clears SummariesWanted when the first
 /// summary comes round again.
 void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept;
-
-/// Lower case by the single-byte Western (ISO-8859-1) rules: A-Z and the accented capitals 0xC0-0xDE but 0xD7.
-std::string Latin1Lower(std::string text);

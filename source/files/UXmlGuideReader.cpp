@@ -161,7 +161,7 @@ private:
         for (std::size_t i = 0; i < m_tokens.size(); ++i) {
             if (!m_tokens[i].ends_with('=')) continue;
             for (std::size_t a = 0; a < ATTRIBUTE_NAMES.size(); ++a) {
-                if (m_attributeAt[a] == NOT_FOUND && EqualsIgnoringCase(m_tokens[i], ATTRIBUTE_NAMES[a])) {
+                if (m_attributeAt[a] == NOT_FOUND && EqualsNoCase(m_tokens[i], ATTRIBUTE_NAMES[a])) {
                     m_attributeAt[a] = i;
                     break;
                 }

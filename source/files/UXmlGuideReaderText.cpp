@@ -77,21 +77,12 @@ std::string_view ElementContent(std::string_view line) noexcept
     return rest.substr(0, rest.find('<'));
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    }
-    return true;
-}
-
 std::size_t TFoldedHash::operator()(std::string_view text) const noexcept
 {
     // FNV-1a over the folded bytes: ids that differ only in letter case hash alike.
     std::uint64_t hash = 14'695'981'039'346'656'037ull;
     for (const char c : text) {
-        hash ^= static_cast<unsigned char>(FoldCase(c));
+        hash ^= FoldLatin1(static_cast<unsigned char>(c));
         hash *= 1'099'511'628'211ull;
     }
     return static_cast<std::size_t>(hash);

@@ -3,6 +3,8 @@
 // Everything works on 8-bit text.
 #pragma once
 
+#include "UCaseFolding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,16 +51,6 @@ std::string_view FirstToken(std::string_view line) noexcept;
 /// without ">" is read as if the tag ended just before its first character.
 std::string_view ElementContent(std::string_view line) noexcept;
 
-/// ISO-8859-1 upper-case letters to lower case (A-Z and the accented capitals); other bytes unchanged.
-constexpr char FoldCase(char c) noexcept
-{
-    const auto code = static_cast<unsigned char>(c);
-    const bool upper = (code >= 'A' && code <= 'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7);
-    return upper ? static_cast<char>(code + 0x20) : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
-
 /// Hash and equality that ignore letter case, so a map of channel ids answers a lookup in constant time.
 struct TFoldedHash
 {
@@ -69,7 +61,7 @@ struct TFoldedHash
 struct TFoldedEqual
 {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsIgnoringCase(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
 };
 
 /// A start or stop value: the date-time with the hour bias added, and the hour and minute as written.

@@ -3,6 +3,7 @@
 // Writes the channels of a selection and their programmes, and the guide file saved at the end of a scan.
 #pragma once
 
+#include "UChannelSelection.h"
 #include "UFileResult.h"
 
 #include <cstdint>
@@ -14,13 +15,6 @@
 
 class TEpgStore;
 class TFolders;
-
-/// One channel to write: its number in the store (the id in the file) and the label written as its display name.
-struct TSelectedChannel
-{
-    std::uint16_t Number = 0;
-    std::string Label;
-};
 
 /// Every channel of the store, numbers 1 to ChannelCount, labelled with its ChannelName.
 std::vector<TSelectedChannel> AllStoreChannels(const TEpgStore& store);

@@ -1,9 +1,11 @@
-// The main window TForm1: every control, menu and timer of the program. Its member functions are defined in the
-// folder of the subsystem they belong to; each handler reads widgets, calls Qt-free code and shows the result.
+// The main window TForm1: every control, menu and timer of the program. Its member functions are spread over the
+// UMain<Subject>.cpp files of this folder, one subject each; each handler reads widgets, calls Qt-free code and
+// shows the result, and each file wires its own actions in its Connect<Subject>().
 #pragma once
 
 #include "DVBCore.h"
 #include "UAnchors.h"
+#include "UChannelSelection.h"
 #include "UClock.h"
 #include "UDesktop.h"
 #include "UDialogs.h"
@@ -13,7 +15,6 @@
 #include "UScanControl.h"
 #include "USettingsFile.h"
 #include "UViewState.h"
-#include "UXmlGuideWriter.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,7 +103,7 @@ public:
     void Help1Click();
     void Filterbox1Click();
 
-    // ---- source/capture/UMainScan.cpp: scans ---------------------------------------------------
+    // ---- source/shell/UMainScan.cpp: scans ---------------------------------------------------
     void BeginScan(int tag);
     void Timer2Timer();
     void ScanTimerTimer();
@@ -116,7 +117,7 @@ public:
     bool LoadXmlGuide(const std::string& path, std::uint16_t channelOffset);
     void MarkBookmarks();
 
-    // ---- source/views/UMainTree.cpp: the channel tree and the programme list -----------------------
+    // ---- source/shell/UMainTree.cpp: the channel tree and the programme list -----------------------
     void BuildChannelTree();
     void ChannelTreeChange(QTreeWidgetItem* node);
     void FillProgramList(std::uint16_t number, TListMode mode);
@@ -125,7 +126,7 @@ public:
     /// The rows of the last fill, in the order shown.
     const std::vector<TProgramRow>& Rows() const { return m_rows; }
 
-    // ---- source/files/UMainExport.cpp: Save to -------------------------------------------------
+    // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
     /// The channel nodes under the first root node of the tree, with their labels.
     std::vector<TSelectedChannel> FirstRootChannels() const;
@@ -227,7 +228,7 @@ protected:
 
 private:
     // UMain.cpp
-    void BuildMenus();
+    /// Wires every subject's actions: one Connect<Subject>() call per UMain<Subject>.cpp.
     void ConnectHandlers();
     void ReadFontAndColours();
     void WriteWindowSettings();
@@ -237,10 +238,19 @@ private:
     void ResetWindowParts(TResetStep step);
     /// Refuses (with a message) what would touch the store while the capture callbacks write it.
     bool StoreBusy();
+    // UMainMenus.cpp
+    void BuildMenus();
+    void ConnectMenus();
     // UMainScan.cpp
+    void ConnectScan();
     void ScanEnd();
+    // UMainProviders.cpp
+    void ConnectProviders();
     // UMainTree.cpp
+    void ConnectTree();
     void ShowRows();
+    // UMainExport.cpp
+    void ConnectExport();
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();
@@ -248,6 +258,7 @@ private:
     void RememberNormalRect();
     void SetBounds(QWidget& control, QRect bounds) { m_anchors.SetBounds(&control, bounds); }
     // UMainCommands.cpp
+    void ConnectCommands();
     void ApplyPaneFont(const QFont& font);
     void ApplyPaneColours(const QColor& background, const QColor& text);
 

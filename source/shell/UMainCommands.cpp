@@ -3,6 +3,20 @@
 
 #include "UColors.h"
 #include "UHelp.h"
+#include "USettingsNames.h"
+
+void TForm1::ConnectCommands()
+{
+    connect(&Font1, &QAction::triggered, this, [this] { Font1Click(); });
+    connect(&Backgroundcolor1, &QAction::triggered, this, [this] { Backgroundcolor1Click(); });
+    connect(&Orbilistaini1, &QAction::triggered, this, [this] { Orbilistaini1Click(); });
+    connect(&Help1, &QAction::triggered, this, [this] { Help1Click(); });
+    // The action flips its own check mark before the handler runs; the handler flips it as a click does.
+    connect(&Filterbox1, &QAction::triggered, this, [this] {
+        Filterbox1.setChecked(!Filterbox1.isChecked());
+        Filterbox1Click();
+    });
+}
 
 void TForm1::ApplyPaneFont(const QFont& font)
 {
@@ -63,5 +77,5 @@ void TForm1::Filterbox1Click()
     Edit1.setVisible(shown);
     const int left = shown ? Edit1.x() + Edit1.width() : StatusBar1.x() + StatusBar1.width();
     SetBounds(ProgressBar1, {left, ProgressBar1.y(), width() - left, ProgressBar1.height()});
-    Guarded([this, shown] { m_settings.WriteBool("Main", "filterbox", shown); });
+    Guarded([this, shown] { m_settings.WriteBool(SECTION_MAIN, "filterbox", shown); });
 }

@@ -2,6 +2,8 @@
 // the restored rectangle, and resizing the panes by dragging the gaps between them.
 #include "UMain.h"
 
+#include "USettingsNames.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -9,7 +11,6 @@
 
 namespace {
 
-constexpr const char* MAIN = "Main";
 // The client area the design geometry is given in (the window of 796 x 445 less its frame and menu).
 constexpr QSize DESIGN_CLIENT{788, 391};
 constexpr int DESIGN_WIDTH = 796;
@@ -153,33 +154,34 @@ void TForm1::PlaceSurface()
 
 void TForm1::ApplyStoredLayout()
 {
-    // 8: column widths as stored.
+    // Column widths as stored.
     for (int column = 0; column < 5; ++column) {
         const int width =
-            m_settings.ReadInteger(MAIN, "plcsize" + std::to_string(column), ProgramList.columnWidth(column));
+            m_settings.ReadInteger(SECTION_MAIN, "plcsize" + std::to_string(column), ProgramList.columnWidth(column));
         ProgramList.setColumnWidth(column, width);
     }
-    // 9: the window; its position is replaced by the centring of the first showing.
+    // The window: its position is replaced by the centring of the first showing.
     // A size beyond the desktop (a value edited by hand) is held to the desktop: such a window could not be
     // seen whole and would only cost memory.
     const QRect desktop = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 4096, 4096);
-    const int w = std::min(m_settings.ReadInteger(MAIN, "wWidth", width()), std::max(desktop.width(), DESIGN_WIDTH));
+    const int w =
+        std::min(m_settings.ReadInteger(SECTION_MAIN, "wWidth", width()), std::max(desktop.width(), DESIGN_WIDTH));
     const int h =
-        std::min(m_settings.ReadInteger(MAIN, "wHeight", height()), std::max(desktop.height(), DESIGN_HEIGHT));
-    const int x = m_settings.ReadInteger(MAIN, "wLeft", this->x());
-    const int y = m_settings.ReadInteger(MAIN, "wTop", this->y());
+        std::min(m_settings.ReadInteger(SECTION_MAIN, "wHeight", height()), std::max(desktop.height(), DESIGN_HEIGHT));
+    const int x = m_settings.ReadInteger(SECTION_MAIN, "wLeft", this->x());
+    const int y = m_settings.ReadInteger(SECTION_MAIN, "wTop", this->y());
     resize(w, h);
     move(x, y);
     PlaceSurface();
     m_normalRect = QRect(x, y, width(), height());
-    if (m_settings.ReadBool(MAIN, "wMax", false)) setWindowState(windowState() | Qt::WindowMaximized);
-    // 10: the description box sits on the progress bar, the list above it.
-    const int descHeight = m_settings.ReadInteger(MAIN, "descheight", DescText.height());
+    if (m_settings.ReadBool(SECTION_MAIN, "wMax", false)) setWindowState(windowState() | Qt::WindowMaximized);
+    // The description box sits on the progress bar, the list above it.
+    const int descHeight = m_settings.ReadInteger(SECTION_MAIN, "descheight", DescText.height());
     const int descTop = ProgressBar1.y() - descHeight;
     SetBounds(DescText, {DescText.x(), descTop, DescText.width(), descHeight});
     SetBounds(ProgramList, {ProgramList.x(), ProgramList.y(), ProgramList.width(), descTop - 1});
-    // 11: the tree's width decides where the list and the description box begin.
-    const int treeWidth = m_settings.ReadInteger(MAIN, "chtwidth", ChannelTree.width());
+    // The tree's width decides where the list and the description box begin.
+    const int treeWidth = m_settings.ReadInteger(SECTION_MAIN, "chtwidth", ChannelTree.width());
     SetBounds(ChannelTree, {0, ChannelTree.y(), treeWidth, ChannelTree.height()});
     const int paneWidth = width() - treeWidth - 6;
     SetBounds(ProgramList, {treeWidth + 1, ProgramList.y(), paneWidth, ProgramList.height()});
@@ -194,14 +196,14 @@ void TForm1::FormMouseDown(int x, int y)
 void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y)
 {
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier) return;
-    // 1-2: the gap between the tree and the list.
+    // The gap between the tree and the list.
     const int treeWidth = std::clamp(ChannelTree.width() + x - m_lastDragPoint.x(), TREE_MIN, TREE_MAX);
     m_lastDragPoint.setX(x);
     SetBounds(ChannelTree, {ChannelTree.x(), ChannelTree.y(), treeWidth, ChannelTree.height()});
     const int paneWidth = width() - treeWidth - 6;
     SetBounds(ProgramList, {treeWidth + 1, ProgramList.y(), paneWidth, ProgramList.height()});
     SetBounds(DescText, {treeWidth + 1, DescText.y(), paneWidth, DescText.height()});
-    // 3-4: the gap between the list and the description box.
+    // The gap between the list and the description box.
     int listHeight = std::max(LIST_MIN, ProgramList.height() + y - m_lastDragPoint.y());
     m_lastDragPoint.setY(y);
     if (height() - listHeight < BELOW_LIST_MIN) listHeight = height() - BELOW_LIST_MIN;

@@ -2,22 +2,29 @@
 // view that merges every favourites guide file, the hour-bias items, and loading the chosen guide.
 #include "UMain.h"
 
+#include "UMenuTags.h"
 #include "UProviderFiles.h"
+#include "USettingsNames.h"
 #include "UXmlGuideReader.h"
 
 #include <filesystem>
 
 namespace {
 
-constexpr const char* MAIN = "Main";
 constexpr const char* FAVORITES = "Favorites";
-constexpr int FAVORITES_TAG = 499;
-constexpr int LAST_PROVIDER_TAG = 498;
-constexpr int HOUR_BIAS_TAGS = 500;     // tags above this are hour-bias items (bias + 1000)
+/// Provider items are tagged with their position; the tags from Favorites1's on are taken.
+constexpr int LAST_PROVIDER_TAG = TAG_FAVOURITES_PROVIDER - 1;
+/// Tags above this are hour-bias items.
+constexpr int HOUR_BIAS_TAGS = TAG_FAVOURITES_PROVIDER + 1;
 constexpr int FIXED_PROVIDER_ITEMS = 4; // N1, Favorites1, N2, Hourbias1
 constexpr int SEARCH_FOLDERS = 10;
 
 } // namespace
+
+void TForm1::ConnectProviders()
+{
+    connect(&Favorites1, &QAction::triggered, this, [this] { MainMenu1ChannelsClick(Favorites1); });
+}
 
 bool TForm1::StoreBusy()
 {
@@ -28,26 +35,26 @@ bool TForm1::StoreBusy()
 
 void TForm1::BuildProviderMenu()
 {
-    // 1-2: the provider items go; the four fixed items stay.
+    // The provider items go; the four fixed items stay.
     ProviderPaths.clear();
     ProviderItems.clear();
     while (Providers1.actions().size() > FIXED_PROVIDER_ITEMS)
         Providers1.removeAction(Providers1.actions().first());
-    // 3: a stored favourites view is restored before any provider item exists.
+    // A stored favourites view is restored before any provider item exists.
     if (Store.ProviderName == FAVORITES) MainMenu1ChannelsClick(Favorites1);
-    // 4-5
+    // The data folder first, then the search folders "spath1".."spath10".
     AddProviderFiles(Folders().Data() + "/");
     for (int n = 1; n <= SEARCH_FOLDERS; ++n) {
-        const std::string folder = m_settings.ReadString(MAIN, "spath" + std::to_string(n), "");
+        const std::string folder = m_settings.ReadString(SECTION_MAIN, "spath" + std::to_string(n), "");
         if (!folder.empty()) AddProviderFiles(folder);
     }
 }
 
 void TForm1::AddProviderFiles(const std::string& folder)
 {
-    const std::string stored = m_settings.ReadString(MAIN, "Provider", "");
+    const std::string stored = m_settings.ReadString(SECTION_MAIN, "Provider", "");
     for (const std::string& name : ListProviderFiles(folder)) {
-        // Positions from 499 on would take the tags of Favorites1 and of the hour-bias items.
+        // Positions past the last provider tag would take the tags of Favorites1 and of the hour-bias items.
         if (ProviderPaths.size() > LAST_PROVIDER_TAG) return;
         ProviderPaths.push_back(folder + name);
         const int tag = static_cast<int>(ProviderPaths.size() - 1);
@@ -69,53 +76,54 @@ void TForm1::AddProviderFiles(const std::string& folder)
 void TForm1::MainMenu1ChannelsClick(QAction& item)
 {
     int tag = item.data().toInt();
-    // 2: an hour-bias item re-loads what is shown with the new bias.
+    // An hour-bias item re-loads what is shown with the new bias.
     if (tag > HOUR_BIAS_TAGS) {
-        HourBias = tag - 1000;
+        HourBias = tag - TAG_HOUR_BIAS_BASE;
         for (QAction* direct : Providers1.actions())
             if (!direct->menu() && direct->isCheckable() && direct->isChecked()) tag = direct->data().toInt();
         item.setChecked(true);
         if (tag > HOUR_BIAS_TAGS) return;
     }
-    // 3-4
+    // Anything but the favourites view needs its file to exist.
     Hourbias1.menuAction()->setEnabled(true);
-    if (tag != FAVORITES_TAG) {
+    if (tag != TAG_FAVOURITES_PROVIDER) {
         std::error_code ec;
         if (tag < 0 || static_cast<std::size_t>(tag) >= ProviderPaths.size() ||
             !std::filesystem::exists(ProviderPaths[static_cast<std::size_t>(tag)], ec))
             return;
     }
     if (StoreBusy()) return;
-    // 5-7
+    // The shown provider keeps its section; the store starts afresh.
     if (!CardOpen()) SaveProviderSection();
     Store.Reset(m_services.Clock.Now());
     item.setChecked(true);
     try {
-        if (tag == FAVORITES_TAG) {
-            // 8: every favourites guide file, each with its own provider's hour bias, channels one after another.
+        if (tag == TAG_FAVOURITES_PROVIDER) {
+            // Every favourites guide file, each with its own provider's hour bias, channels one after another.
             Store.ProviderName = FAVORITES;
-            m_settings.WriteString(MAIN, "Provider", FAVORITES);
+            m_settings.WriteString(SECTION_MAIN, "Provider", FAVORITES);
             Hourbias1.menuAction()->setEnabled(false);
             for (const std::string& name : ListFavouritesFiles(Folders().Data())) {
                 HourBias = m_settings.ReadInteger(FavouritesProvider(name), "hoffset", 0);
                 if (!LoadXmlGuide(Folders().DataFile(name), Store.ChannelCount.load())) return;
             }
         } else {
-            // 9: one provider data file.
+            // One provider data file.
             const std::string path = ProviderPaths[static_cast<std::size_t>(tag)];
             const std::string name = FileNameOf(path);
             Store.ProviderName = WithoutExtension(name);
             HourBias = m_settings.ReadInteger(Store.ProviderName, "hoffset", 0);
             // VDR data files get their reader with the VDR subsystem; until then they load as an empty guide.
             if (ExtensionOf(name) != ".data" && !LoadXmlGuide(path, 0)) return;
-            m_settings.WriteString(MAIN, "Provider", path);
+            m_settings.WriteString(SECTION_MAIN, "Provider", path);
         }
     } catch (const TSettingsWriteError& error) {
         ReportWriteError(error);
         return;
     }
-    // 10-11
-    if (HourBias >= -12 && HourBias <= 12) HourBiasItems[static_cast<std::size_t>(HourBias + 12)]->setChecked(true);
+    // The bias in force gets its check mark, then the tree shows the guide.
+    if (HourBias >= HOUR_BIAS_MIN && HourBias <= HOUR_BIAS_MAX)
+        HourBiasItems[static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN)]->setChecked(true);
     BuildChannelTree();
 }
 

@@ -2,11 +2,12 @@
 #include "UViewState.h"
 
 #include "USettingsFile.h"
+#include "USettingsNames.h"
 
 void ReadViewOptions(const TSettingsFile& settings, TViewState& view)
 {
-    view.OnlyFav = settings.ReadBool("MAIN", "onlyfav", false);
-    view.showyear = settings.ReadBool("MAIN", "showyear", false);
-    view.pastevents = settings.ReadBool("MAIN", "pastevents", true);
-    view.viewtimeleft = settings.ReadBool("MAIN", "viewtimeleft", false);
+    view.OnlyFav = settings.ReadBool(SECTION_MAIN, "OnlyFav", false);
+    view.showyear = settings.ReadBool(SECTION_MAIN, "showyear", false);
+    view.pastevents = settings.ReadBool(SECTION_MAIN, "pastevents", true);
+    view.viewtimeleft = settings.ReadBool(SECTION_MAIN, "viewtimeleft", false);
 }

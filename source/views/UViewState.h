@@ -2,7 +2,8 @@
 // layout and the texts the language and the locale supply. The window owns one and passes it to every rule.
 #pragma once
 
-#include <array>
+#include "UProgramRowText.h"
+
 #include <string>
 
 class TSettingsFile;
@@ -20,11 +21,11 @@ struct TViewState
 
     int SortColumn = 0; ///< the column whose header was clicked last
     /// Index 0 = Monday ... 6 = Sunday; the language captions "d1" to "d7" replace them.
-    std::array<std::string, 7> DayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    TDayNames DayNames = DEFAULT_DAY_NAMES;
     int ColumnCount = 5;             ///< 6 while the identifier column (ID-PPV) is shown
     std::string TimeSeparator = ":"; ///< the locale's time separator, used in "hh:nn" and "h:nn"
 };
 
-/// Reads the stored options of section "MAIN" into view: "onlyfav" (default off), "showyear" (off), "pastevents"
+/// Reads the stored options of section "Main" into view: "OnlyFav" (default off), "showyear" (off), "pastevents"
 /// (on) and "viewtimeleft" (off). The other fields are left as they are.
 void ReadViewOptions(const TSettingsFile& settings, TViewState& view);

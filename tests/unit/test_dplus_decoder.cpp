@@ -4,6 +4,7 @@
 #include "UGetDplusEPG.h"
 #include "UGetDplusEPGTables.h"
 
+#include "UCaseFolding.h"
 #include "UEpgDates.h"
 #include "UGuideFinalisation.h"
 
@@ -226,9 +227,9 @@ TEST_F(DplusDecoderTest, ThemeTextIsGroupBlankThemeInLowerCaseWithEmptyPartsForM
 
 TEST(DplusLowerCase, WesternSingleByteRules)
 {
-    EXPECT_EQ(Latin1Lower("ABC xyz 09 @[`{"), "abc xyz 09 @[`{");
-    EXPECT_EQ(Latin1Lower("\xC0\xC9\xD1\xD6\xD8\xDE"), "\xE0\xE9\xF1\xF6\xF8\xFE");
-    EXPECT_EQ(Latin1Lower("\xD7\xDF\xBF\xFF"), "\xD7\xDF\xBF\xFF") << "multiplication sign, sharp s, others stay";
+    EXPECT_EQ(FoldLatin1("ABC xyz 09 @[`{"), "abc xyz 09 @[`{");
+    EXPECT_EQ(FoldLatin1("\xC0\xC9\xD1\xD6\xD8\xDE"), "\xE0\xE9\xF1\xF6\xF8\xFE");
+    EXPECT_EQ(FoldLatin1("\xD7\xDF\xBF\xFF"), "\xD7\xDF\xBF\xFF") << "multiplication sign, sharp s, others stay";
 }
 
 TEST_F(DplusDecoderTest, GroupsStartingPast255NamesGetTheirOwnNames)

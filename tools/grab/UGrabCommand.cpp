@@ -5,6 +5,7 @@
 #include "UFolders.h"
 #include "UScanControl.h"
 #include "USettingsFile.h"
+#include "USettingsNames.h"
 
 #include <charconv>
 #include <chrono>
@@ -80,7 +81,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         err << "Wrong version of DVBCore, scan disabled\n";
         return GRAB_FAILED;
     }
-    const std::string section = "prov" + std::to_string(options.Section);
+    const std::string section = ScanSection(options.Section);
     const std::string name = settings.ReadString(section, "Name", "");
     if (name.empty()) {
         err << "No scan section " << options.Section << " (no \"Name\" in [" << section << "] of "

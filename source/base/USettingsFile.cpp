@@ -3,6 +3,7 @@
 #include "USettingsFile.h"
 
 #include "UAtomicFile.h"
+#include "UCaseFolding.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,19 +13,9 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-unsigned char FoldCase(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    // Upper-case letters of ISO-8859-1 (without the multiplication sign) fold like ASCII.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    return c;
-}
-
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
-           });
+    return EqualsNoCase(a, b);
 }
 
 std::string_view Trim(std::string_view text)

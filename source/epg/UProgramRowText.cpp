@@ -1,4 +1,4 @@
-// Row texts of the programme list.
+// Programme texts of the list and the exports.
 #include "UProgramRowText.h"
 
 #include "UEpgDates.h"
@@ -49,7 +49,7 @@ std::string DurationText(const TEpgStore& store, std::uint16_t program)
     return FormatDuration(p ? p->Duration : 0);
 }
 
-std::string DayText(const Tprogram& program, const std::array<std::string, 7>& dayNames)
+std::string DayText(const Tprogram& program, const TDayNames& dayNames)
 {
     const TDateParts date = DecodeDate(program.StartTime);
     std::string text = TwoDigits(static_cast<unsigned>(date.Day)) + "-" + TwoDigits(static_cast<unsigned>(date.Month));

@@ -2,10 +2,16 @@
 #include "UMain.h"
 
 #include "UExportNames.h"
+#include "USettingsNames.h"
 #include "UXmlGuideWriter.h"
 #include "UZoneSuffix.h"
 
 #include <filesystem>
+
+void TForm1::ConnectExport()
+{
+    connect(&XML1, &QAction::triggered, this, [this] { XML1Click(); });
+}
 
 std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
 {
@@ -23,7 +29,7 @@ std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
 void TForm1::XML1Click()
 {
     if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return;
-    const std::string folder = m_settings.ReadString("Main", "SavePath", Folders().Program());
+    const std::string folder = m_settings.ReadString(SECTION_MAIN, "SavePath", Folders().Program());
     const std::string proposed = ProposedExportName(Store.ProviderName, Store.ScanStart, ".xml");
     const auto target =
         m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed), QString());

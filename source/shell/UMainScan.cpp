@@ -2,6 +2,14 @@
 // control that show its results in the status bar, the progress bar and the menus.
 #include "UMain.h"
 
+#include "USettingsNames.h"
+
+void TForm1::ConnectScan()
+{
+    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(&ScanTimer, &QTimer::timeout, this, [this] { ScanTimerTimer(); });
+}
+
 void TForm1::BeginScan(int tag)
 {
     if (!m_scan.CardOpen()) SaveProviderSection();
@@ -40,7 +48,7 @@ void TForm1::ScanEnd()
     Scan1.menuAction()->setEnabled(!ScanDisabled);
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
     if (!end.Settings.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Settings.Message));
-    // 9-11: the bookmarks, then the saved guide loaded back so that the views show it as saved.
+    // The bookmarks, then the saved guide loaded back so that the views show it as saved.
     MarkBookmarks();
     BuildProviderMenu();
     m_scan.FinishScan();
@@ -50,7 +58,7 @@ void TForm1::ScanTimerTimer()
 {
     if (ScanDisabled) return;
     // "AutoScanProv" counts the Scan menu items from 0; a position with no item starts nothing.
-    const int position = m_settings.ReadInteger("Main", "AutoScanProv", 1);
+    const int position = m_settings.ReadInteger(SECTION_MAIN, "AutoScanProv", 1);
     if (position < 0 || static_cast<std::size_t>(position) >= ScanItems.size()) return;
     BeginScan(ScanItems[static_cast<std::size_t>(position)]->data().toInt());
 }

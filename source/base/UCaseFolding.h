@@ -1,6 +1,7 @@
-// Letter case for the views' text tests: channel names against stored favourites, theme names against each
-// other, the filter and the find text against titles, themes and summaries. Text is ISO-8859-1, so the capital
-// letters A-Z and 0xC0-0xDE (not the multiplication sign 0xD7) fold to their small letters.
+// Letter case of the program's single-byte text, the one fold every layer uses: settings section and key names,
+// guide file ids and attributes, Digital+ theme names, channel names against stored favourites, and the filter
+// and find texts. Text is ISO-8859-1, so the capital letters A-Z and 0xC0-0xDE (not the multiplication sign
+// 0xD7) fold to their small letters.
 #pragma once
 
 #include <array>

@@ -42,6 +42,16 @@ QTreeWidgetItem* MakeNode(const TTreeNode& node, bool root)
 
 } // namespace
 
+void TForm1::ConnectTree()
+{
+    connect(&ChannelTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { ChannelTreeChange(current); });
+    connect(&ProgramList, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { ProgramListSelectItem(current); });
+    connect(ProgramList.header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { ProgramListColumnClick(column); });
+}
+
 QIcon MakeBallIcon(const QColor& colour)
 {
     QPixmap pixmap(16, 16);
@@ -59,13 +69,13 @@ QIcon MakeBallIcon(const QColor& colour)
 
 void TForm1::BuildChannelTree()
 {
-    // 1-2
+    // The view flags as the menu shows them; the tree and the list start empty.
     View.OnlyFav = OnlyFavorites1.isChecked();
     View.ThemeView = themelist1.isChecked();
     ProgramList.clear();
     m_rows.clear();
     ChannelTree.clear();
-    // 3-6: the nodes, sorted in the platform's order.
+    // The nodes, sorted in the platform's order.
     const std::vector<TFavourite> favourites = ReadFavourites(m_settings, Store.ProviderName);
     const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, LocaleLabelOrder());
     ChannelNameList = tree.ChannelNameList;
@@ -74,7 +84,7 @@ void TForm1::BuildChannelTree()
         ChannelTree.addTopLevelItem(item);
         item->setExpanded(root.Expanded);
     }
-    // 7: the first child of the first root is shown.
+    // The first child of the first root is shown.
     QTreeWidgetItem* first = ChannelTree.topLevelItemCount() > 0 ? ChannelTree.topLevelItem(0) : nullptr;
     if (first && first->childCount() > 0) {
         {

@@ -1,5 +1,6 @@
-// The texts of a programme row: day, start time, time left, duration and identifiers, and bounded access to the
-// programme and its summary, so that a programme number or summary index from bad input reads as nothing.
+// The texts of a programme: day, start time, time left, duration and identifiers, as the list and the exports
+// show them, and bounded access to the programme and its summary, so that a programme number or summary index
+// from bad input reads as nothing.
 #pragma once
 
 #include <array>
@@ -22,8 +23,12 @@ std::string FormatDuration(std::uint16_t minutes);
 /// The Duration column of programme p ("00:00" for a number without a programme).
 std::string DurationText(const TEpgStore& store, std::uint16_t program);
 
+/// The day names before a language gives its own ("d1".."d7"): index 0 = Monday ... 6 = Sunday.
+using TDayNames = std::array<std::string, 7>;
+inline const TDayNames DEFAULT_DAY_NAMES{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
 /// "dd-mm    " + the day name of Day (1 = Monday; a Day outside 1 to 7 has no name) + " ".
-std::string DayText(const Tprogram& program, const std::array<std::string, 7>& dayNames);
+std::string DayText(const Tprogram& program, const TDayNames& dayNames);
 /// "hh" + separator + "nn" of the start.
 std::string StartTimeText(const Tprogram& program, std::string_view separator);
 /// "  > h:nn" since the start when now >= start, "  < h:nn" until it otherwise; empty when start and now are

@@ -1,0 +1,23 @@
+// The section names of the settings file that more than one layer reads or writes, so that a name is spelled in
+// one place. Names match without regard to case; these are the spellings the program writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The program's own section: window, fonts, view flags, "Provider", paths and the automatic scan.
+inline constexpr std::string_view SECTION_MAIN = "Main";
+
+/// The scan sections "prov1".."prov10": Name, Freq, SR, Pol, Diseqc.
+inline constexpr int SCAN_SECTION_COUNT = 10;
+inline std::string ScanSection(int n)
+{
+    return "prov" + std::to_string(n);
+}
+
+/// The language sections "lng1".."lng20": Name and the captions.
+inline constexpr int LANGUAGE_SECTION_COUNT = 20;
+inline std::string LanguageSection(int n)
+{
+    return "lng" + std::to_string(n);
+}
