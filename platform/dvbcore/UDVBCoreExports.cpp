@@ -18,7 +18,7 @@ template <typename TResult, typename TCall> TResult Guarded(TResult failure, TCa
 
 // The exports must fit the table the program loads them into.
 [[maybe_unused]] constexpr TDVBCoreTable EXPORTED_TABLE = {
-    DVBGetCoreVer, DVBInit, DVBParams, DVBAddFilter, DVBDelFilter, DVBGetTunerInfo, DVBClose,
+    DVBGetCoreVer, DVBInit, DVBParams, DVBAddFilter, DVBDelFilter, DVBGetTunerInfo, DVBClose, DVBGetSourceState,
 };
 [[maybe_unused]] constexpr TDVBSetProgramFolder EXPORTED_SET_PROGRAM_FOLDER = DVBSetProgramFolder;
 
@@ -68,6 +68,11 @@ void DVBCALL DVBSetProgramFolder(const char* folder) noexcept
         TDVBCoreInstance::Get().SetProgramFolder(folder);
         return 0;
     });
+}
+
+std::int32_t DVBCALL DVBGetSourceState(std::int32_t) noexcept
+{
+    return Guarded(DVB_SOURCE_DELIVERING, [] { return TDVBCoreInstance::Get().SourceState(); });
 }
 
 } // extern "C"

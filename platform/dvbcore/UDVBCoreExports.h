@@ -21,4 +21,5 @@ DVBCORE_EXPORT std::int32_t DVBCALL DVBDelFilter(std::uint32_t handle) noexcept;
 DVBCORE_EXPORT std::int32_t DVBCALL DVBGetTunerInfo(std::uint8_t* info) noexcept;
 DVBCORE_EXPORT std::int32_t DVBCALL DVBClose(std::int32_t reserved) noexcept;
 DVBCORE_EXPORT void DVBCALL DVBSetProgramFolder(const char* folder) noexcept;
+DVBCORE_EXPORT std::int32_t DVBCALL DVBGetSourceState(std::int32_t reserved) noexcept;
 }

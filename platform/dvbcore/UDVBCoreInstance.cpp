@@ -94,6 +94,7 @@ std::int32_t TDVBCoreInstance::Params(const std::uint8_t* block)
     m_tunedMegahertz = static_cast<std::int32_t>(kilohertz / 1000);
     m_cardTuning = cardTuning;
     m_cardLevel = 0; // no signal until the reader has tuned the card and read it
+    m_replayState = DVB_SOURCE_DELIVERING;
     ++m_tuneGeneration;
     m_wake.notify_all();
     if (!m_open) return RESULT_FAILED;
@@ -133,6 +134,14 @@ std::int32_t TDVBCoreInstance::GetTunerInfo(std::uint8_t* info)
     info[TUNER_INFO_LEVEL_OFFSET] = static_cast<std::uint8_t>(level & 0xFF);
     info[TUNER_INFO_LEVEL_OFFSET + 1] = static_cast<std::uint8_t>(level >> 8);
     return RESULT_OK;
+}
+
+std::int32_t TDVBCoreInstance::SourceState()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_open || m_tunedMegahertz == 0) return DVB_SOURCE_DELIVERING;
+    if (m_settings.Recordings.contains(m_tunedMegahertz)) return m_replayState;
+    return m_hasCard && m_cardTuning ? DVB_SOURCE_DELIVERING : DVB_SOURCE_NONE;
 }
 
 std::int32_t TDVBCoreInstance::Close()
@@ -175,6 +184,7 @@ void TDVBCoreInstance::StopLocked()
     m_tunedMegahertz = 0;
     m_cardTuning.reset();
     m_cardLevel = 0;
+    m_replayState = DVB_SOURCE_DELIVERING;
     m_wake.notify_all();
 }
 

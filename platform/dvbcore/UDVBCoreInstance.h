@@ -47,6 +47,10 @@ public:
     /// Waits until the filter's callback has finished, except on the reader thread (inside a callback).
     std::int32_t DelFilter(std::uint32_t handle);
     std::int32_t GetTunerInfo(std::uint8_t* info);
+    /// DVB_SOURCE_NONE when the tuned frequency has no recording and the card cannot take it (none opened, or a
+    /// block it cannot tune); DVB_SOURCE_EMPTY or DVB_SOURCE_ENDED once the reader has found the frequency's
+    /// recording empty or played to its end; else DVB_SOURCE_DELIVERING (also when not open or not tuned).
+    std::int32_t SourceState();
     /// Stops delivering, removes every filter, ends the reader thread and closes the card. From inside a callback
     /// the thread ends (and closes the card) as soon as that callback returns, and is joined by the next DVBInit
     /// or DVBClose.
@@ -87,8 +91,9 @@ private:
     bool m_hasCard = false; // the card opened with DVBInit (it then belongs to the reader thread)
     bool m_stop = false;
     std::int32_t m_tunedMegahertz = 0;
-    std::optional<TCardTuning> m_cardTuning; // the tuned block as the card takes it; nothing when it cannot
-    std::uint16_t m_cardLevel = 0;           // the card's signal level, 0-100, sampled by the reader
+    std::optional<TCardTuning> m_cardTuning;            // the tuned block as the card takes it; nothing when it cannot
+    std::uint16_t m_cardLevel = 0;                      // the card's signal level, 0-100, sampled by the reader
+    std::int32_t m_replayState = DVB_SOURCE_DELIVERING; // the reader found the recording empty or ended
     std::uint64_t m_tuneGeneration = 0;
     TFilterTable m_filters;
     std::uint32_t m_busyHandle = 0; // the filter whose callback runs now, 0 when none

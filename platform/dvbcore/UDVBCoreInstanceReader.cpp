@@ -69,8 +69,10 @@ void TDVBCoreInstance::StartTuning(std::unique_lock<std::mutex>& lock, TReaderSt
 
     TFeed feed = TFeed::None;
     std::optional<std::uint16_t> level;
+    bool unreadable = false;
     if (recording) {
-        reader.Replay.Source.Open(*recording, loop);
+        // A recording that no longer opens (removed since DVBInit) has nothing to play: it counts as ended.
+        unreadable = !reader.Replay.Source.Open(*recording, loop);
         feed = TFeed::Replay;
     } else if (card.Card && cardTuning) {
         const TPause pause = [this, tune](std::chrono::milliseconds duration) { return Pause(tune, duration); };
@@ -87,6 +89,8 @@ void TDVBCoreInstance::StartTuning(std::unique_lock<std::mutex>& lock, TReaderSt
     if (feed == TFeed::Replay) {
         reader.Replay.Pacer.Start(rate);
         reader.Replay.DeliveredInPass = false;
+        reader.Replay.FoundInPass = false;
+        if (unreadable && !Interrupted(tune)) m_replayState = DVB_SOURCE_ENDED;
         reader.Replay.PassFilters = m_filters.Generation();
         reader.Replay.IdleAtFilters.reset();
     }
@@ -116,11 +120,22 @@ void TDVBCoreInstance::ReplayStep(std::unique_lock<std::mutex>& lock, TReaderSta
     }
 
     replay.DeliveredInPass |= DeliverPackets(lock, reader, replay.Block.Packets);
+    replay.FoundInPass |= !replay.Block.Packets.empty();
+    if (replay.Block.PassEnded && !interrupted()) {
+        // Told only now, after the pass's last callback has returned: a scan that sees it has every table
+        // the recording held.
+        if (!replay.FoundInPass) {
+            m_replayState = DVB_SOURCE_EMPTY;
+        } else if (!replay.Source.CanRead()) {
+            m_replayState = DVB_SOURCE_ENDED;
+        }
+    }
     if (replay.Block.PassEnded) {
         if (!replay.DeliveredInPass && replay.PassFilters == m_filters.Generation()) {
             replay.IdleAtFilters = replay.PassFilters;
         }
         replay.DeliveredInPass = false;
+        replay.FoundInPass = false;
         replay.PassFilters = m_filters.Generation();
     }
 }

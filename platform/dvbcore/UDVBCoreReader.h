@@ -29,6 +29,8 @@ struct TReplayFeed
     // A whole pass that found nothing for any filter is not read again until a filter is added: a recording
     // without the wanted PIDs (or an empty one) must not be re-read at full speed for ever.
     bool DeliveredInPass = false;
+    // Whether the pass found any packet at all, filtered or not: a recording without one is empty.
+    bool FoundInPass = false;
     std::uint64_t PassFilters = 0;
     std::optional<std::uint64_t> IdleAtFilters;
 };

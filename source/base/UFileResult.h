@@ -9,10 +9,12 @@ struct TFileResult
     bool Ok = true;
     std::string Message;   ///< what went wrong, naming the file; empty when Ok
     std::size_t Count = 0; ///< bytes written, or records read
+    /// Ok, yet something the user should know about the file (e.g. it was cut short), naming it; usually empty.
+    std::string Warning;
 
-    static TFileResult Success(std::size_t count = 0) { return {true, {}, count}; }
+    static TFileResult Success(std::size_t count = 0) { return {true, {}, count, {}}; }
     static TFileResult Failure(std::string message, std::size_t count = 0)
     {
-        return {false, std::move(message), count};
+        return {false, std::move(message), count, {}};
     }
 };

@@ -65,7 +65,18 @@ using TDVBClose = std::int32_t(DVBCALL*)(std::int32_t reserved);
 /// Called first: the folder the library reads its DVBCore.ini from.
 using TDVBSetProgramFolder = void(DVBCALL*)(const char* folder);
 
-/// The seven entry points the program calls. A plain struct so that a test can hand in a fake one.
+// DVBGetSourceState(0), an entry point beside DVBSetProgramFolder that a library may lack (the loader then leaves
+// it out and nothing changes): whether the tuned source can still deliver, so that a scan which cannot complete
+// ends at once instead of waiting for tables that will never come. Any other value counts as the first.
+constexpr std::int32_t DVB_SOURCE_DELIVERING = 0; ///< delivering, tuning or nothing known: keep waiting
+constexpr std::int32_t DVB_SOURCE_NONE = 1;       ///< the tuned frequency has no recording and no card takes it
+constexpr std::int32_t DVB_SOURCE_EMPTY = 2;      ///< the frequency's recording holds no packet at all
+/// The recording, played once (Loop=0), has ended: every payload it held has been delivered and nothing follows.
+constexpr std::int32_t DVB_SOURCE_ENDED = 3;
+using TDVBGetSourceState = std::int32_t(DVBCALL*)(std::int32_t reserved);
+
+/// The seven entry points the program calls, and the optional source state. A plain struct so that a test can hand
+/// in a fake one.
 struct TDVBCoreTable
 {
     TDVBGetCoreVer DVBGetCoreVer = nullptr;
@@ -75,4 +86,6 @@ struct TDVBCoreTable
     TDVBDelFilter DVBDelFilter = nullptr;
     TDVBGetTunerInfo DVBGetTunerInfo = nullptr;
     TDVBClose DVBClose = nullptr;
+    /// Optional: nullptr when the library has no DVBGetSourceState; the program then only ever waits.
+    TDVBGetSourceState DVBGetSourceState = nullptr;
 };

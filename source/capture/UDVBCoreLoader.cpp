@@ -136,6 +136,8 @@ TDVBCoreLibrary::TDVBCoreLibrary(const std::filesystem::path& libraryFolder, con
         Unload();
         return;
     }
+    // Optional: a library without it still scans, it only cannot say why a scan will never complete.
+    table.DVBGetSourceState = reinterpret_cast<TDVBGetSourceState>(Symbol(m_handle, "DVBGetSourceState"));
     setProgramFolder(programFolder.c_str());
     m_table = table;
 }

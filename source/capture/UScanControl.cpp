@@ -29,7 +29,28 @@ void DVBCALL DigitalPlusCallback(const std::uint8_t* data, std::int32_t length, 
     reinterpret_cast<TDplusDecoder*>(argument)->OnData(data, length);
 }
 
+/// What the user is told when the source can deliver nothing more; empty while it still may.
+std::string SourceFailure(std::int32_t state, std::int32_t megahertz, const TScanProgress& progress)
+{
+    switch (state) {
+    case DVB_SOURCE_NONE:
+        return "no recording for " + std::to_string(megahertz) + " MHz and no card";
+    case DVB_SOURCE_EMPTY:
+        return "the recording is empty";
+    case DVB_SOURCE_ENDED:
+        return "the recording ended before every table arrived (" + ScanCounts(progress) + ")";
+    default:
+        return {};
+    }
+}
+
 } // namespace
+
+std::string ScanCounts(const TScanProgress& progress)
+{
+    return "channels " + std::to_string(progress.Channels) + ", events " + std::to_string(progress.Events) +
+           ", descriptions " + std::to_string(progress.Descriptions);
+}
 
 const char* PhaseName(TScanPhase phase)
 {
@@ -111,6 +132,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     tuning.Pol = m_settings.ReadBool(name, "Pol", tuning.Pol);
     tuning.Diseqc = m_settings.ReadInteger(name, "Diseqc", tuning.Diseqc);
     m_tuning = MakeTuningBlock(tuning, m_tuning.DiseqcCode);
+    m_tunedMegahertz = tuning.Freq;
     if (m_capture.DVBParams) m_capture.DVBParams(m_tuning.Block.data(), DVBPARAMS_MODE);
     // 5
     m_priority.Raise();
@@ -157,6 +179,10 @@ void TScanControl::SwitchDigitalPlusPid(std::int32_t pid, std::span<const std::u
 TScanProgress TScanControl::Poll()
 {
     TScanProgress progress;
+    // Asked before the counts and flags are read: a source that says it has ended has returned from its last
+    // callback, so what is read below is all the scan will get.
+    const std::int32_t source =
+        m_cardOpen && m_capture.DVBGetSourceState ? m_capture.DVBGetSourceState(0) : DVB_SOURCE_DELIVERING;
     // 1: the signal level.
     m_tunerInfo.fill(0);
     if (m_capture.DVBGetTunerInfo) m_capture.DVBGetTunerInfo(m_tunerInfo.data());
@@ -183,6 +209,13 @@ TScanProgress TScanControl::Poll()
     progress.Complete = m_cardOpen && !m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() &&
                         !m_store.EventsWanted.load() && !m_store.SummariesWanted.load();
     progress.Phase = m_phase;
+    if (!progress.Complete && m_cardOpen) {
+        progress.Failure = SourceFailure(source, m_tunedMegahertz, progress);
+        if (!progress.Failure.empty()) {
+            Shutdown();
+            progress.Phase = m_phase;
+        }
+    }
     return progress;
 }
 

@@ -46,7 +46,13 @@ struct TScanProgress
     int Level = 0;         ///< signal level 0 to 100
     bool Complete = false; ///< every wanted table is in: time for EndScan
     TScanPhase Phase = TScanPhase::Idle;
+    /// Not empty when the capture library says no more will come before every table is in: what happened, for
+    /// the user. The scan has then been ended (the card closed, nothing written); the host stops polling.
+    std::string Failure;
 };
+
+/// The counts as the failure messages give them: "channels n, events n, descriptions n".
+std::string ScanCounts(const TScanProgress& progress);
 
 struct TScanEnd
 {
@@ -73,7 +79,10 @@ public:
     /// before a scan that is not a restart, and starts its 500 ms timer on success.
     /// hourBias: whole hours the Digital+ decoder adds to event starts (MediaHighway adds it at EndScan).
     TBeginResult BeginScan(int section, int hourBias = 0);
-    /// The 500 ms poll: level and counts, the Digital+ PID switches, and whether every table is in.
+    /// The 500 ms poll: level and counts, the Digital+ PID switches, and whether every table is in. A source
+    /// that can deliver nothing more (no recording and no card, an empty recording, a recording played to its
+    /// end) ends the scan at once with Failure set: "no recording for F MHz and no card", "the recording is
+    /// empty", "the recording ended before every table arrived (channels n, events n, descriptions n)".
     TScanProgress Poll();
     /// Removes the filters, closes the card, finalises and saves the guide and records it as "Provider".
     /// The host then reloads the saved guide and calls FinishScan.
@@ -119,5 +128,6 @@ private:
     bool m_pid564SwitchPending = true;
     bool m_pid566SwitchPending = true;
     TTuning m_tuning;
+    std::int32_t m_tunedMegahertz = 0; ///< "Freq" of the scan being run
     TTunerInfo m_tunerInfo{};
 };

@@ -335,6 +335,14 @@ private:
     std::string m_error;
 };
 
+/// The writer ends every guide file with "</tv>": a file without it was cut short (a copy or download broken off),
+/// and what it held was loaded, but not all of the guide.
+bool EndsWithClosingLine(std::string_view text)
+{
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return last != std::string_view::npos && text.substr(0, last + 1).ends_with("</tv>");
+}
+
 } // namespace
 
 TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, std::uint16_t channelOffset, int hourBias,
@@ -360,7 +368,9 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
     for (std::size_t c = 1; c <= store.ChannelCount; ++c)
         store.SortEvents(c);
     if (!ok) return TFileResult::Failure(prefix + ", " + reader.Error(), reader.StoredCount());
-    return TFileResult::Success(reader.StoredCount());
+    TFileResult result = TFileResult::Success(reader.StoredCount());
+    if (!EndsWithClosingLine(*text)) result.Warning = "The guide file " + file.string() + " is incomplete";
+    return result;
 }
 
 std::array<std::string, 2> LoadTotalsTexts(const TEpgStore& store)

@@ -27,10 +27,11 @@ class TEpgStore;
 ///   refer to them (not stored at all). Past 65 535 programmes further programmes are ignored.
 /// - Every channel list 1 to ChannelCount is sorted by start at the end, also after a failure.
 ///
-/// Count is the number of programmes this call stored. A failure (file not readable, malformed start, stop,
-/// ppv or id, a date or time that does not exist, an attribute name as the last token of its line, a channel line
-/// without id) stops the load; the message names the file, the line and the offending text. Whatever was stored
-/// before the failing line stays, complete; the programme of the failing line is not stored.
+/// Count is the number of programmes this call stored. A file that loads but does not end with its closing line
+/// "</tv>" (cut short) keeps what it held and sets Warning: "The guide file <file> is incomplete". A failure (file not
+/// readable, malformed start, stop, ppv or id, a date or time that does not exist, an attribute name as the last token
+/// of its line, a channel line without id) stops the load; the message names the file, the line and the offending text.
+/// Whatever was stored before the failing line stays, complete; the programme of the failing line is not stored.
 TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, std::uint16_t channelOffset, int hourBias,
                          std::vector<std::string>& channelNameList);
 

@@ -137,6 +137,8 @@ bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
     const auto totals = LoadTotalsTexts(Store);
     StatusBar1.SetText(0, QString::fromLatin1(totals[0]));
     StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
+    // What a cut-short file held is shown; the third panel says that it is not the whole guide.
+    if (!result.Warning.empty()) StatusBar1.SetText(2, QString::fromLatin1(result.Warning));
     MarkBookmarks();
     return true;
 }

@@ -35,6 +35,12 @@ void TForm1::Timer2Timer()
         ScanEnd();
         return;
     }
+    if (!progress.Failure.empty()) {
+        // Scan control has closed the card: the scan is over, nothing was written, the timer stays stopped.
+        ProgressBar1.setValue(0);
+        m_services.Dialogs.ShowMessage(QString::fromLatin1(progress.Failure));
+        return;
+    }
     if (m_scan.CardOpen()) Timer2.start();
 }
 

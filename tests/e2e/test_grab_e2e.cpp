@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -287,10 +289,85 @@ TEST(GrabEndToEnd, FailuresExitWithAMessageAndWriteNothing)
         EXPECT_NE(run.Err.find("No scan section 3"), std::string::npos) << run.Err;
     }
     {
+        SCOPED_TRACE("no settings file");
+        const TProgramFolder program(guide.Provider, "");
+        std::filesystem::remove(program.Folder / "Orbilista.ini");
+        const TGrabRun run = program.Grab("1");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "no settings file " + (program.Folder / "Orbilista.ini").string() + "\n");
+        EXPECT_FALSE(std::filesystem::exists(program.Folder / "Orbilista.ini"));
+    }
+    {
+        SCOPED_TRACE("a folder in the settings file's place");
+        const TProgramFolder program(guide.Provider, "");
+        std::filesystem::remove(program.Folder / "Orbilista.ini");
+        std::filesystem::create_directory(program.Folder / "Orbilista.ini");
+        const TGrabRun run = program.Grab("1");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, (program.Folder / "Orbilista.ini").string() + " is a folder\n");
+    }
+    {
         SCOPED_TRACE("usage");
         const TProgramFolder program(guide.Provider, "");
         EXPECT_EQ(program.Grab("--bogus 1").ExitCode, 2);
     }
+}
+
+TEST(GrabEndToEnd, ASourceThatCanDeliverNothingMoreFailsAtOnceWithWhatHappened)
+{
+    const TGuideDescription guide = SmallGuide();
+    const std::string full = Recording(guide, TPacking::Tight);
+    struct TRow
+    {
+        const char* Name;
+        std::string Recording;
+        const char* Replay; // the replay section's lines after the recording
+        int Megahertz;      // the scan section's "Freq"
+        std::string Message;
+    };
+    const TRow rows[] = {
+        {"no recording for the frequency and no card", full, "Loop=1", 11882, "no recording for 11882 MHz and no card"},
+        {"an empty recording", "", "Loop=1", 11881, "the recording is empty"},
+        {"a replay played once that lacks the summaries", OnlyPid(full, 210), "Loop=0", 11881,
+         "the recording ended before every table arrived (channels 0, events " +
+             std::to_string(guide.Programmes.size()) + ", descriptions 0)"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TProgramFolder program(guide.Provider, row.Recording);
+        program.Folder.Write("Orbilista.ini", "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=" + guide.Provider +
+                                                  "\r\nFreq=" + std::to_string(row.Megahertz) + "\r\n");
+        program.Folder.Write("DVBCore.ini",
+                             "[Replay]\r\n11881=rec.ts\r\nRate=0\r\n" + std::string(row.Replay) + "\r\n");
+        const auto started = std::chrono::steady_clock::now();
+        const TGrabRun run = program.Grab("--quiet 1"); // the default timeout: 900 s
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, row.Message + "\n");
+        EXPECT_EQ(run.Out, "");
+        EXPECT_FALSE(std::filesystem::exists(program.Folder / "orbilista" / (guide.Provider + ".xml")));
+        EXPECT_EQ(program.Folder.Read("Orbilista.ini").find("Provider="), std::string::npos);
+    }
+}
+
+TEST(GrabEndToEnd, AGuideWrittenWhoseProviderCannotBeStoredIsNamedAndFails)
+{
+    const TGuideDescription guide = SmallGuide();
+    const TProgramFolder program(guide.Provider, Recording(guide, TPacking::Tight));
+    // The owner's write permission off: the settings file counts as read-only, also for root.
+    const std::filesystem::path settings = program.Folder / "Orbilista.ini";
+    ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+    const std::string before = program.Folder.Read("Orbilista.ini");
+    const TGrabRun run = program.Grab("--timeout 60 --quiet 1");
+    EXPECT_EQ(run.ExitCode, 1);
+    const std::string path = (program.Folder / "orbilista" / (guide.Provider + ".xml")).string();
+    EXPECT_EQ(run.Out, path + "\n");
+    EXPECT_EQ(run.Err.rfind("\"Provider\" could not be stored: ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(settings.string()), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("read-only"), std::string::npos) << run.Err;
+    ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
+                   ExpectedGuideFile(guide, MediaHighwayForm(guide)));
+    EXPECT_EQ(program.Folder.Read("Orbilista.ini"), before);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ struct TFakeCard
     std::map<std::uint32_t, TFilter> Filters;
     std::uint32_t NextHandle = 1;
     std::int32_t TunedKHz = 0;
+    std::int32_t SourceState = DVB_SOURCE_DELIVERING; ///< what DVBGetSourceState says
 
     /// The card the table's functions act on; one test at a time.
     static TFakeCard*& Current()
@@ -70,6 +71,7 @@ struct TFakeCard
             Current()->Filters.clear();
             return 0;
         };
+        table.DVBGetSourceState = [](std::int32_t) -> std::int32_t { return Current()->SourceState; };
         return table;
     }
 

@@ -167,6 +167,27 @@ TEST_F(TProviderTest, ABrokenGuideStopsTheLoadWithAMessage)
     EXPECT_EQ(form.ChannelTree.topLevelItemCount(), 0);
 }
 
+TEST_F(TProviderTest, AGuideCutShortIsShownAndTheStatusBarSaysItIsIncomplete)
+{
+    const std::string guide = GUIDE;
+    // Cut inside the last programme: the first two are there, the closing line is not.
+    Folder.Write("orbilista/Canal.xml", guide.substr(0, guide.find("<title>Running")));
+    Folder.Write("orbilista/Whole.xml", guide);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+    EXPECT_EQ(form.Store.ProgramCount.load(), 3);
+    EXPECT_EQ(form.ChannelTree.topLevelItemCount(), 2);
+    EXPECT_EQ(form.StatusBar1.Text(1), QStringLiteral("  Events : 3"));
+    EXPECT_EQ(form.StatusBar1.Text(2), QString::fromLatin1("The guide file " + Data("Canal.xml") + " is incomplete"));
+
+    // A whole guide loaded next clears it.
+    for (QAction* item : form.Providers1.actions())
+        if (item->text() == QStringLiteral("Whole")) item->trigger();
+    EXPECT_EQ(form.Store.ProviderName, "Whole");
+    EXPECT_EQ(form.StatusBar1.Text(2), QString());
+}
+
 TEST_F(TProviderTest, SaveToXmlWritesTheChannelsOfTheFirstRoot)
 {
     Folder.Write("orbilista/Canal.xml", GUIDE);

@@ -123,6 +123,56 @@ TEST_F(TScanWindowTest, ACardThatDoesNotOpenDisablesTheScanMenu)
     EXPECT_EQ(Form->Store.ProviderName, "kept");
 }
 
+TEST_F(TScanWindowTest, ASourceThatCanDeliverNothingMoreEndsTheScanWithAMessage)
+{
+    struct TRow
+    {
+        const char* Name;
+        int Item;
+        std::int32_t State;
+        std::size_t Packets; // delivered before the library tells
+        QString Message;
+    };
+    const TRow rows[] = {
+        {"no recording and no card", 1, DVB_SOURCE_NONE, 0, QStringLiteral("no recording for 12345 MHz and no card")},
+        {"empty recording", 0, DVB_SOURCE_EMPTY, 0, QStringLiteral("the recording is empty")},
+        {"recording ended", 0, DVB_SOURCE_ENDED, 0, QString()},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Dialogs.Messages.clear();
+        Card.CloseCalls = 0;
+        Card.SourceState = DVB_SOURCE_DELIVERING;
+        Form->Scan1.actions()[row.Item]->trigger();
+        // Only the titles come: events, but no channels or descriptions.
+        std::erase_if(Card.Filters, [](const auto& entry) { return entry.second.Pid == 211; });
+        Card.Deliver(Recording);
+        Form->Timer2Timer();
+        ASSERT_TRUE(Form->Timer2.isActive());
+        Card.SourceState = row.State;
+        Form->Timer2Timer();
+        const QString message =
+            row.Message.isEmpty()
+                ? QStringLiteral("the recording ended before every table arrived (channels 0, events %1, "
+                                 "descriptions 0)")
+                      .arg(row.Item == 0 ? Guide.Programmes.size() : 0)
+                : row.Message;
+        EXPECT_EQ(Dialogs.Messages, QStringList{message});
+        EXPECT_FALSE(Form->Timer2.isActive());
+        EXPECT_FALSE(Form->CardOpen());
+        EXPECT_EQ(Card.CloseCalls, 1);
+        EXPECT_EQ(Form->ProgressBar1.value(), 0);
+        EXPECT_TRUE(Form->Scan1.menuAction()->isEnabled());
+        // The counts stay in the status bar; nothing was written.
+        EXPECT_EQ(Panel(2), QStringLiteral("  Descriptions : 0"));
+        EXPECT_FALSE(std::filesystem::exists(Folder / "orbilista" / "Canal Demo.xml"));
+        EXPECT_EQ(Settings().find("Provider="), std::string::npos);
+        // A poll that still comes changes nothing.
+        Form->Timer2Timer();
+        EXPECT_EQ(Dialogs.Messages.size(), 1);
+    }
+}
+
 TEST_F(TScanWindowTest, ClosingDuringAScanClosesTheCardAndWritesNoGuide)
 {
     Form->Scan1.actions()[0]->trigger();

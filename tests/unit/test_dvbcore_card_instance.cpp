@@ -182,8 +182,11 @@ TEST_F(TCardInstanceTest, ARecordingIsPlayedForItsFrequencyAndTheCardForEveryOth
     EXPECT_EQ(Level(), 77);
     EXPECT_TRUE(Fake.Log().empty()); // the card was not touched
     EXPECT_TRUE(Fake.DemuxPids().empty());
+    // Played once: the recording has ended, even though a card is there (it is not tuned to this frequency).
+    EXPECT_TRUE(Eventually([&] { return Core->SourceState() == DVB_SOURCE_ENDED; }));
 
     ASSERT_EQ(Tune(CARD_MHZ), 0);
+    EXPECT_EQ(Core->SourceState(), DVB_SOURCE_DELIVERING); // the card takes every other frequency
     ASSERT_TRUE(DemuxPasses({PID_A}));
     EXPECT_TRUE(LogHas("tune DVB-S 1412000 kHz 27500000"));
     EXPECT_TRUE(Eventually([&] { return Level() == 50; }));
@@ -196,6 +199,10 @@ TEST_F(TCardInstanceTest, ARecordingIsPlayedForItsFrequencyAndTheCardForEveryOth
     EXPECT_TRUE(DemuxPasses({}));
     EXPECT_TRUE(SinkA.WaitFor(6 * 184));
     EXPECT_EQ(Level(), 77);
+
+    // A frequency below the oscillator is no tuning the card can take, and it has no recording.
+    EXPECT_NE(Tune(9000), 0);
+    EXPECT_EQ(Core->SourceState(), DVB_SOURCE_NONE);
 }
 
 TEST_F(TCardInstanceTest, AnOverflowDropsThePacketItCutAndDeliveryGoesOn)
@@ -298,6 +305,8 @@ TEST_F(TCardInstanceTest, ACardThatFailsEndsDeliveryCleanlyAndTheScanWaits)
         fake.Stream(Packet(PID_A, 3) + Packet(PID_A, 4) + Follower());
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(sink.LateCalls.load(), 0);
+        // The card may come back with the next tuning: the scan is told nothing and waits.
+        EXPECT_EQ(core.SourceState(), DVB_SOURCE_DELIVERING);
 
         if (row.Recovers) {
             fake.FailReads(0);

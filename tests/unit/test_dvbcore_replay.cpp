@@ -302,6 +302,84 @@ TEST_F(TReplayTest, LevelIsReportedWhileAReplayPlays)
     EXPECT_EQ(Level(), 100);
 }
 
+TEST_F(TReplayTest, TellsWhenTheTunedSourceCanDeliverNothingMore)
+{
+    ASSERT_NE(Core().DVBGetSourceState, nullptr);
+    const auto state = [&] { return Core().DVBGetSourceState(0); };
+    const auto eventually = [&](std::int32_t wanted) {
+        const auto deadline = TClock::now() + TIMEOUT;
+        while (state() != wanted && TClock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return state() == wanted;
+    };
+    std::string packets, payloads;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        packets += Packet(i % 3 ? PID_A : PID_OTHER, i);
+        if (i % 3) payloads += Payload(PID_A, i);
+    }
+    struct TRow
+    {
+        const char* Name;
+        std::string Recording;
+        const char* Loop;
+        std::int32_t State; // once the reader has read as far as it will
+    };
+    const TRow rows[] = {
+        {"played once to its end", packets, "Loop=0", DVB_SOURCE_ENDED},
+        {"looping never ends", packets, "Loop=1", DVB_SOURCE_DELIVERING},
+        {"empty, played once", "", "Loop=0", DVB_SOURCE_EMPTY},
+        {"empty, looping", "", "Loop=1", DVB_SOURCE_EMPTY},
+        {"garbage only", std::string(1000, '\x55'), "Loop=1", DVB_SOURCE_EMPTY},
+        {"none of the filtered PIDs, played once", Packet(PID_OTHER, 1), "Loop=0", DVB_SOURCE_ENDED},
+    };
+    EXPECT_EQ(state(), DVB_SOURCE_DELIVERING); // not open
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string expected = row.Recording == packets ? payloads : "";
+        Record(row.Recording);
+        Configure("recordings/a.ts", std::string(row.Loop) + "\r\n");
+        ASSERT_EQ(Init(), 0);
+        EXPECT_EQ(state(), DVB_SOURCE_DELIVERING); // not tuned
+        ASSERT_NE(Filter(PID_A, SinkA), 0u);
+        Tune(11881);
+        if (row.State == DVB_SOURCE_DELIVERING) {
+            ASSERT_TRUE(SinkA.WaitFor(2 * payloads.size())); // looped
+            EXPECT_EQ(state(), DVB_SOURCE_DELIVERING);
+        } else {
+            ASSERT_TRUE(eventually(row.State));
+            // Told only after the last callback: everything the recording held has been delivered.
+            EXPECT_EQ(SinkA.Received(), expected);
+        }
+        // A frequency with no recording, and no card opened: known as soon as it is tuned.
+        Tune(11882);
+        EXPECT_EQ(state(), DVB_SOURCE_NONE);
+        // Tuning the recording again plays it again.
+        SinkA.Reset();
+        Tune(11881);
+        if (row.State == DVB_SOURCE_ENDED) {
+            EXPECT_TRUE(eventually(DVB_SOURCE_ENDED));
+            EXPECT_EQ(SinkA.Received(), expected);
+        }
+        EXPECT_EQ(Core().DVBClose(-1), 0);
+        EXPECT_EQ(state(), DVB_SOURCE_DELIVERING);
+        SinkA.Reset();
+    }
+}
+
+TEST_F(TReplayTest, ARecordingGoneSinceInitCountsAsEnded)
+{
+    Record(Packet(PID_A, 0));
+    Configure("recordings/a.ts", "Loop=1\r\n");
+    ASSERT_EQ(Init(), 0);
+    std::filesystem::remove(Folder / "recordings/a.ts");
+    ASSERT_NE(Filter(PID_A, SinkA), 0u);
+    Tune(11881);
+    const auto deadline = TClock::now() + TIMEOUT;
+    while (Core().DVBGetSourceState(0) == DVB_SOURCE_DELIVERING && TClock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(Core().DVBGetSourceState(0), DVB_SOURCE_ENDED);
+}
+
 TEST_F(TReplayTest, NoCallbackRunsOrComesOnceDelFilterReturns)
 {
     using TContext = TDelFilterProbe;

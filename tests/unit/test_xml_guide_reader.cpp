@@ -481,6 +481,39 @@ TEST_F(XmlGuideReader, StopsAtTheFirstMalformedLineAndKeepsWhatWasRead)
     }
 }
 
+TEST_F(XmlGuideReader, AFileCutShortLoadsWhatItHoldsAndSaysItIsIncomplete)
+{
+    const std::string programmes =
+        Programme("channel=\"1\" start=\"200503121000\"") + Programme("channel=\"1\" start=\"200503121100\"");
+    const std::string whole = HEADER + Channel("1", "A") + programmes + FOOTER;
+    struct TRow
+    {
+        const char* name;
+        std::string file;
+        std::uint16_t programmes;
+        bool incomplete;
+    };
+    const std::vector<TRow> rows = {
+        {"whole file", whole, 2, false},
+        {"closing line without its line end", whole.substr(0, whole.size() - 2), 2, false},
+        {"blank lines after the closing line", whole + "\r\n  \r\n", 2, false},
+        {"ends after the last programme", HEADER + Channel("1", "A") + programmes, 2, true},
+        {"ends inside a programme", HEADER + Channel("1", "A") + programmes.substr(0, programmes.size() - 30), 2, true},
+        {"ends inside the closing line", whole.substr(0, whole.size() - 4), 2, true},
+        {"ends after the channels", HEADER + Channel("1", "A"), 0, true},
+        {"empty file", "", 0, true},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.Reset(0);
+        const TFileResult result = Load(row.file);
+        EXPECT_TRUE(result.Ok) << result.Message;
+        EXPECT_EQ(store.ProgramCount, row.programmes);
+        EXPECT_EQ(result.Warning,
+                  row.incomplete ? "The guide file " + PathOf("guide.xml") + " is incomplete" : std::string());
+    }
+}
+
 TEST_F(XmlGuideReader, RefusesAFileItCannotOpenOrAnOffsetThatIsNotTheChannelCount)
 {
     const TFileResult missing = LoadXmlGuide(store, folder / "missing.xml", 0, 0, names);

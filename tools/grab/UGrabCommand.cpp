@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 
 namespace {
@@ -24,10 +25,15 @@ bool ParseNumber(const std::string& text, int& value)
     return ec == std::errc() && at == end;
 }
 
-std::string Counts(const TScanProgress& progress)
+/// Why the settings file cannot be scanned from, or empty: a missing file or a folder in its place would otherwise
+/// read as a file without scan sections.
+std::string SettingsFileProblem(const std::filesystem::path& file)
 {
-    return "channels " + std::to_string(progress.Channels) + ", events " + std::to_string(progress.Events) +
-           ", descriptions " + std::to_string(progress.Descriptions);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) return file.string() + " is a folder";
+    if (!std::filesystem::exists(status)) return "no settings file " + file.string();
+    return {};
 }
 
 } // namespace
@@ -81,6 +87,10 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         err << "Wrong version of DVBCore, scan disabled\n";
         return GRAB_FAILED;
     }
+    if (const std::string problem = SettingsFileProblem(folders.SettingsFile()); !problem.empty()) {
+        err << problem << "\n";
+        return GRAB_FAILED;
+    }
     const std::string section = ScanSection(options.Section);
     const std::string name = settings.ReadString(section, "Name", "");
     if (name.empty()) {
@@ -107,7 +117,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         progress = scan.Poll();
         const auto now = TSteady::now();
         if (!options.Quiet) {
-            const std::string line = name + ": " + Counts(progress) + ", level " + std::to_string(progress.Level) +
+            const std::string line = name + ": " + ScanCounts(progress) + ", level " + std::to_string(progress.Level) +
                                      ", " + PhaseName(progress.Phase);
             if (errIsTerminal) {
                 err << "\r" << line << "\x1b[K" << std::flush;
@@ -117,11 +127,17 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
             }
         }
         if (progress.Complete) break;
+        if (!progress.Failure.empty()) {
+            // Scan control has ended the scan already: nothing more would come.
+            if (!options.Quiet && errIsTerminal) err << "\n";
+            err << progress.Failure << "\n";
+            return GRAB_FAILED;
+        }
         if (now - started >= std::chrono::seconds(options.TimeoutSeconds)) {
             scan.Shutdown();
             if (!options.Quiet && errIsTerminal) err << "\n";
-            err << "Timeout after " << options.TimeoutSeconds << " s before every table arrived (" << Counts(progress)
-                << "); nothing written\n";
+            err << "Timeout after " << options.TimeoutSeconds << " s before every table arrived ("
+                << ScanCounts(progress) << "); nothing written\n";
             return GRAB_FAILED;
         }
     }
@@ -133,14 +149,9 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         err << end.Save.Message << "\n";
         return GRAB_FAILED;
     }
-    if (!end.Settings.Ok) {
-        err << end.Settings.Message << "\n";
-        return GRAB_FAILED;
-    }
-    if (!end.Written) {
-        err << "No channel received; no guide written\n";
-        return GRAB_FAILED;
-    }
-    out << end.GuidePath << "\n";
-    return GRAB_OK;
+    // A guide that was written is named even when "Provider" could not be stored: the file is there to use.
+    if (end.Written) out << end.GuidePath << "\n";
+    if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";
+    if (!end.Written) err << "No channel received; no guide written\n";
+    return end.Written && end.Settings.Ok ? GRAB_OK : GRAB_FAILED;
 }

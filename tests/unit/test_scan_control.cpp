@@ -1,0 +1,163 @@
+// Scan control through the real capture library: a scan whose source can deliver nothing more ends at once with
+// what happened, and one whose recording holds every table completes even when the recording ends with it.
+#include "UDVBCoreLoader.h"
+#include "UEpgDates.h"
+#include "UGuideDescription.h"
+#include "UMHWRecording.h"
+#include "UScanControl.h"
+
+#include "../support/UFixedClock.h"
+#include "../support/UTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TSteady = std::chrono::steady_clock;
+
+/// Only the packets of one PID survive.
+std::string OnlyPid(const std::string& recording, int pid)
+{
+    std::string kept;
+    for (std::size_t at = 0; at + 188 <= recording.size(); at += 188) {
+        const auto* packet = reinterpret_cast<const unsigned char*>(recording.data() + at);
+        if (((packet[1] & 0x1F) << 8 | packet[2]) == pid) kept.append(recording, at, 188);
+    }
+    return kept;
+}
+
+struct TScanControlTest : testing::Test
+{
+    TTempFolder Folder;
+    TFixedClock Clock{EncodeDateTime(2025, 3, 5, 9, 0, 0, 0)};
+    TGuideDescription Guide;
+    std::unique_ptr<TDVBCoreLibrary> Library;
+
+    void SetUp() override
+    {
+        const auto read = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/mhw-small.guide");
+        ASSERT_TRUE(read.Ok) << read.Message;
+        Guide = read.Guide;
+        Library = std::make_unique<TDVBCoreLibrary>(std::filesystem::path(ORBILISTA_PROGRAM_DIR), Folder.Folder());
+        ASSERT_TRUE(Library->Loaded()) << Library->Error();
+    }
+
+    std::string Recording(int passes) const
+    {
+        TRecordingOptions options;
+        options.Passes = passes;
+        const TRecordingResult recording = BuildMHWRecording(Guide, {2025, 3, 5}, options);
+        EXPECT_TRUE(recording.Ok) << recording.Message;
+        return recording.Bytes;
+    }
+    /// The settings of one scan section on `megahertz` and a replay of `recording` on 11881 MHz.
+    /// The recording is paced to play in about 300 ms, so that both filters of the scan are in place before it
+    /// has gone far (unpaced and played once, it could be over before the second filter comes).
+    void Configure(int megahertz, const std::string& recording, const std::string& loop) const
+    {
+        Folder.Write("Orbilista.ini", "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=Canal Demo\r\nFreq=" +
+                                          std::to_string(megahertz) + "\r\n");
+        const std::size_t rate = recording.size() * 8 * 10 / 3 + 1;
+        Folder.Write("DVBCore.ini",
+                     "[Replay]\r\n11881=rec.ts\r\nRate=" + std::to_string(rate) + "\r\n" + loop + "\r\n");
+        Folder.Write("rec.ts", recording);
+    }
+    /// Polls as the hosts do until the scan completes or fails, or `limit` has passed.
+    static TScanProgress PollUntilDone(TScanControl& scan, std::chrono::milliseconds limit)
+    {
+        const auto deadline = TSteady::now() + limit;
+        TScanProgress progress = scan.Poll();
+        while (!progress.Complete && progress.Failure.empty() && TSteady::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            progress = scan.Poll();
+        }
+        return progress;
+    }
+};
+
+TEST_F(TScanControlTest, ASourceThatCanDeliverNothingMoreEndsTheScanWithWhatHappened)
+{
+    const std::string full = Recording(3);
+    const std::string titles = OnlyPid(full, 210);
+    const std::size_t programmes = Guide.Programmes.size();
+    struct TRow
+    {
+        const char* Name;
+        int Megahertz;
+        std::string Recording;
+        const char* Loop;
+        std::string Failure;
+    };
+    const TRow rows[] = {
+        {"no recording for the frequency and no card", 11882, full, "Loop=1", "no recording for 11882 MHz and no card"},
+        {"empty recording", 11881, "", "Loop=1", "the recording is empty"},
+        {"recording without a single packet", 11881, std::string(5000, '\x01'), "Loop=0", "the recording is empty"},
+        {"recording played once without the summaries", 11881, titles, "Loop=0",
+         "the recording ended before every table arrived (channels 0, events " + std::to_string(programmes) +
+             ", descriptions 0)"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Configure(row.Megahertz, row.Recording, row.Loop);
+        TEpgStore store;
+        TSettingsFile settings(Folder / "Orbilista.ini");
+        TScanControl scan(Library->Table(), store, settings, TFolders(Folder.Folder()), Clock);
+        ASSERT_EQ(scan.BeginScan(1), TBeginResult::Started);
+        const auto started = TSteady::now();
+        const TScanProgress progress = PollUntilDone(scan, 5s);
+        EXPECT_LT(TSteady::now() - started, 2s);
+        EXPECT_FALSE(progress.Complete);
+        EXPECT_EQ(progress.Failure, row.Failure);
+        // Ended: the card is closed, nothing is written, and a new scan can start.
+        EXPECT_FALSE(scan.CardOpen());
+        EXPECT_EQ(scan.Phase(), TScanPhase::Idle);
+        EXPECT_EQ(progress.Phase, TScanPhase::Idle);
+        EXPECT_FALSE(std::filesystem::exists(Folder / "orbilista" / "Canal Demo.xml"));
+        EXPECT_EQ(Folder.Read("Orbilista.ini").find("Provider="), std::string::npos);
+        EXPECT_EQ(scan.BeginScan(1), TBeginResult::Started);
+        scan.Shutdown();
+    }
+}
+
+TEST_F(TScanControlTest, ARecordingThatEndsWithItsLastTableCompletesTheScan)
+{
+    // Played once, the recording ends right after the tables are in: the scan must see them, not the end.
+    Configure(11881, Recording(3), "Loop=0");
+    for (int scanNumber = 0; scanNumber < 5; ++scanNumber) {
+        SCOPED_TRACE(scanNumber);
+        TEpgStore store;
+        TSettingsFile settings(Folder / "Orbilista.ini");
+        TScanControl scan(Library->Table(), store, settings, TFolders(Folder.Folder()), Clock);
+        ASSERT_EQ(scan.BeginScan(1), TBeginResult::Started);
+        // Let the whole recording play before the first poll.
+        std::this_thread::sleep_for(400ms);
+        const TScanProgress progress = PollUntilDone(scan, 5s);
+        EXPECT_TRUE(progress.Complete) << progress.Failure;
+        EXPECT_EQ(progress.Failure, "");
+        EXPECT_TRUE(scan.CardOpen());
+        scan.Shutdown();
+    }
+}
+
+TEST_F(TScanControlTest, ALibraryThatCannotTellTheSourceStateLeavesTheScanWaiting)
+{
+    Configure(11882, Recording(1), "Loop=0");
+    TDVBCoreTable table = Library->Table();
+    table.DVBGetSourceState = nullptr;
+    TEpgStore store;
+    TSettingsFile settings(Folder / "Orbilista.ini");
+    TScanControl scan(table, store, settings, TFolders(Folder.Folder()), Clock);
+    ASSERT_EQ(scan.BeginScan(1), TBeginResult::Started);
+    const TScanProgress progress = PollUntilDone(scan, 300ms);
+    EXPECT_FALSE(progress.Complete);
+    EXPECT_EQ(progress.Failure, "");
+    EXPECT_TRUE(scan.CardOpen());
+    EXPECT_EQ(scan.Phase(), TScanPhase::MediaHighway);
+}
+
+} // namespace
