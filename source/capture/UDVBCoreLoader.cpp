@@ -11,31 +11,32 @@
 
 namespace {
 
-std::int32_t DVBCALL NoCoreVer(std::int32_t)
+std::int32_t DVBCALL NoCoreVer(std::int32_t /*reserved*/)
 {
     return 0;
 }
-std::int32_t DVBCALL NoInit(const TDVBCardType*)
+std::int32_t DVBCALL NoInit(const TDVBCardType* /*cardType*/)
 {
     return -1;
 }
-std::int32_t DVBCALL NoParams(const std::uint8_t*, std::int32_t)
+std::int32_t DVBCALL NoParams(const std::uint8_t* /*block*/, std::int32_t /*mode*/)
 {
     return -1;
 }
-std::uint32_t DVBCALL NoAddFilter(std::int32_t, TDVBCallback, std::intptr_t, std::int32_t, std::int32_t, std::int32_t)
+std::uint32_t DVBCALL NoAddFilter(std::int32_t /*pid*/, TDVBCallback /*callback*/, std::intptr_t /*argument*/,
+                                  std::int32_t /*reserved1*/, std::int32_t /*reserved2*/, std::int32_t /*reserved3*/)
 {
     return 0;
 }
-std::int32_t DVBCALL NoDelFilter(std::uint32_t)
+std::int32_t DVBCALL NoDelFilter(std::uint32_t /*handle*/)
 {
     return -1;
 }
-std::int32_t DVBCALL NoGetTunerInfo(std::uint8_t*)
+std::int32_t DVBCALL NoGetTunerInfo(std::uint8_t* /*info*/)
 {
     return -1;
 }
-std::int32_t DVBCALL NoClose(std::int32_t)
+std::int32_t DVBCALL NoClose(std::int32_t /*reserved*/)
 {
     return 0;
 }

@@ -7,7 +7,7 @@
 QColor ColorFromSetting(std::int32_t value, const QColor& fallback)
 {
     const auto bits = static_cast<std::uint32_t>(value);
-    if (bits & 0x80000000u) {
+    if ((bits & 0x80000000u) != 0) {
         // The system colours a user is likely to find in a settings file.
         const QPalette palette = QApplication::palette();
         switch (bits & 0xFFu) {

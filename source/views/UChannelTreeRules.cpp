@@ -95,8 +95,8 @@ TChannelTree BuildChannelTree(TEpgStore& store, const TViewState& view, std::spa
             {store.ProviderName + " favorites", FAVOURITES_NODE_NUMBER, std::move(favouriteNodes), false});
     }
 
-    for (std::size_t r = 0; r < tree.Roots.size(); ++r)
-        SortChildren(tree.Roots[r], compare);
+    for (auto& root : tree.Roots)
+        SortChildren(root, compare);
     tree.Roots.front().Expanded = true;
     return tree;
 }

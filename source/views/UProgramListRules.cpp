@@ -146,7 +146,7 @@ void TListFill::NowMode(std::uint16_t number)
         const auto events = m_store.Events(channel);
         for (std::size_t i = 0; i < events.size(); ++i) {
             const Tprogram* p = ProgramAt(m_store, events[i]);
-            if (!p || !TimesOf(*p).IsRunningAt(t)) continue;
+            if (p == nullptr || !TimesOf(*p).IsRunningAt(t)) continue;
             AddProgramRow(ChannelPrefix(channel), events[i]);
             if (i + 1 < events.size()) AddProgramRow({}, events[i + 1]);
             break;
@@ -184,7 +184,7 @@ void TListFill::SearchMode()
 
 bool IsRootForChannelMode(const TListContext& context, std::uint16_t number)
 {
-    if (context.View.ThemeView) return context.Selected && context.Selected->IsRoot;
+    if (context.View.ThemeView) return context.Selected != nullptr && context.Selected->IsRoot;
     return number == PROVIDER_NODE_NUMBER || number == FAVOURITES_NODE_NUMBER;
 }
 

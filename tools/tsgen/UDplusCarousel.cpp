@@ -136,7 +136,8 @@ TEventSections EventSections(const TGuideDescription& guide, const std::vector<s
     TEventSections result;
     std::vector<TDplusEventRecord> records;
     int group = -1;
-    std::size_t size = 0, target = maker.EventTarget();
+    std::size_t size = 0;
+    std::size_t target = maker.EventTarget();
     const auto flush = [&] {
         if (records.empty()) return;
         result.Sections.push_back(

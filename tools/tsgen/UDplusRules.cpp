@@ -57,7 +57,9 @@ void CheckChannels(const TGuideDescription& guide, TFaults& faults)
 
 void CheckThemes(const TGuideDescription& guide, TFaults& faults)
 {
-    std::map<int, const TGuideTheme*> names, firstTheme; // by group
+    // By group: the group's name (position 0) and its first theme.
+    std::map<int, const TGuideTheme*> names;
+    std::map<int, const TGuideTheme*> firstTheme;
     int lastLine = 0;
     for (const TGuideTheme& theme : guide.Themes) {
         auto& slot = theme.Position == 0 ? names[theme.Group] : firstTheme[theme.Group];

@@ -87,33 +87,35 @@ TSection DplusEventSection(int group, std::span<const TDplusEventRecord> records
 {
     assert(group >= 0 && group <= 0x3F);
     TSection section = Begin(T::TABLE_EVENTS);
-    Put16(section, number);                                              // 3-4
-    section.insert(section.end(), {0xC1, 0x00});                         // 5-6
-    section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + group)); // 7: the theme group
+    Put16(section, number);                                              // bytes 3-4: section number
+    section.insert(section.end(), {0xC1, 0x00});                         // bytes 5-6: always 0xC1 0x00
+    section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + group)); // byte 7: 0xC0 + the theme group
     if (stray) {
-        PutNestedLookAlike(section, T::TABLE_EVENTS); // 8-16
+        PutNestedLookAlike(section, T::TABLE_EVENTS); // bytes 8-16: a nested section look-alike
         section.push_back(0x00);
     } else {
-        section.insert(section.end(), 10, 0x00); // 8-17
+        section.insert(section.end(), 10, 0x00); // bytes 8-17: not used
     }
     assert(section.size() == T::EVENT_RECORDS_OFFSET);
     for (const TDplusEventRecord& r : records) {
         assert(!r.Title.empty() && r.Title.size() <= T::MAX_TITLE_SIZE);
         assert(r.Duration >= 0 && r.Duration <= T::MAX_DURATION && r.Theme >= 0 && r.Theme <= T::MAX_THEME_POSITION);
-        section.push_back(r.ChannelByte);                                                         // 0
-        section.push_back(r.Unused[0]);                                                           // 1-2: not used
-        section.push_back(r.Unused[1]);                                                           //
-        Put16(section, r.Mjd);                                                                    // 3-4
-        section.push_back(ToBcd(r.Hour));                                                         // 5
-        section.push_back(ToBcd(r.Minute));                                                       // 6
-        section.push_back(r.Unused[2]);                                                           // 7: not used
-        Put16(section, static_cast<std::uint16_t>(r.Duration << 4 | (r.DurationLowBits & 0x0F))); // 8-9
-        section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + r.Title.size()));             // 10
-        PutText(section, r.Title);                                                                // 11
-        section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + r.Theme));                    // 11 + L
-        section.push_back(static_cast<std::uint8_t>(r.EventId & 0xFF)); // 12 + L: low byte first
+        // Offsets from the record's start; L is the title length.
+        section.push_back(r.ChannelByte); // byte 0: channel number less 1
+        section.push_back(r.Unused[0]);   // bytes 1-2: not used
+        section.push_back(r.Unused[1]);
+        Put16(section, r.Mjd);              // bytes 3-4: start date (MJD)
+        section.push_back(ToBcd(r.Hour));   // byte 5: start hour (BCD)
+        section.push_back(ToBcd(r.Minute)); // byte 6: start minute (BCD)
+        section.push_back(r.Unused[2]);     // byte 7: not used
+        Put16(section, static_cast<std::uint16_t>(r.Duration << 4 | (r.DurationLowBits & 0x0F))); // bytes 8-9: duration
+        section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + r.Title.size())); // byte 10: 0xC0 + title length L
+        PutText(section, r.Title);                                                    // bytes 11 on: the title
+        section.push_back(static_cast<std::uint8_t>(T::COUNT_MARK + r.Theme)); // byte 11 + L: 0xC0 + theme position
+        // Bytes 12 + L and 13 + L: event id, low byte first.
+        section.push_back(static_cast<std::uint8_t>(r.EventId & 0xFF));
         section.push_back(static_cast<std::uint8_t>(r.EventId >> 8));
-        section.push_back(T::EVENT_END); // 14 + L
+        section.push_back(T::EVENT_END); // byte 14 + L: end of the record
     }
     SetLength(section);
     return section;
@@ -135,7 +137,7 @@ TSection DplusChannelTable(std::span<const TGuideChannel> channels, bool stray)
 {
     assert(channels.size() <= 0xFF);
     TSection section = Begin(T::TABLE_CHANNELS_THEMES);
-    section.push_back(T::CHANNEL_TABLE); // 3
+    section.push_back(T::CHANNEL_TABLE); // byte 3: which of the two tables
     if (stray) {
         PutRefusedLookAlike(section, T::TABLE_CHANNELS_THEMES);
         PutNestedLookAlike(section, 0xF0);
@@ -143,7 +145,7 @@ TSection DplusChannelTable(std::span<const TGuideChannel> channels, bool stray)
             PutRefusedLookAlike(section, id);
     }
     section.resize(T::CHANNEL_COUNT_OFFSET, 0x00);                 // up to 119: not used
-    section.push_back(static_cast<std::uint8_t>(channels.size())); // 120
+    section.push_back(static_cast<std::uint8_t>(channels.size())); // byte 120: channel count
     for (const TGuideChannel& channel : channels) {
         Put16(section, channel.NetworkId);
         Put16(section, channel.TransportStreamId);
@@ -174,7 +176,8 @@ std::vector<std::vector<std::string>> DplusThemeGroups(std::span<const TGuideThe
     std::vector<std::vector<std::string>> groups;
     for (const TGuideTheme& theme : themes) {
         assert(theme.Group >= 0 && theme.Position >= 0 && theme.Position <= T::MAX_THEME_POSITION);
-        const auto g = static_cast<std::size_t>(theme.Group), p = static_cast<std::size_t>(theme.Position);
+        const auto g = static_cast<std::size_t>(theme.Group);
+        const auto p = static_cast<std::size_t>(theme.Position);
         if (groups.size() <= g) groups.resize(g + 1);
         if (groups[g].size() <= p) groups[g].resize(p + 1);
         groups[g][p] = theme.Name;
@@ -213,9 +216,9 @@ TSection DplusThemeTable(std::span<const TGuideTheme> themes)
     const auto groups = DplusThemeGroups(themes);
     assert(groups.size() <= 0xFF);
     TSection section = Begin(T::TABLE_CHANNELS_THEMES);
-    section.push_back(T::THEME_TABLE);                           // 3
-    section.push_back(static_cast<std::uint8_t>(groups.size())); // 4
-    section.resize(ThemeRecordsStart(groups.size()), 0x00);      // 5...: the group offsets, set below
+    section.push_back(T::THEME_TABLE);                           // byte 3: which of the two tables
+    section.push_back(static_cast<std::uint8_t>(groups.size())); // byte 4: group count
+    section.resize(ThemeRecordsStart(groups.size()), 0x00);      // bytes 5 on: the group offsets, set below
     constexpr std::size_t BASE = 3;                              // offsets count from byte 3
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const auto& names = groups[g];
@@ -281,15 +284,15 @@ TSection DplusSummarySection(std::uint16_t eventId, std::span<const std::string>
     const std::size_t more = texts.size() - 1 - (lastApart ? 1 : 0);
     assert(more <= T::MAX_MORE_TEXTS);
     TSection section = Begin(T::TABLE_SUMMARY);
-    section.push_back(static_cast<std::uint8_t>(eventId & 0xFF)); // 3: low byte first
+    section.push_back(static_cast<std::uint8_t>(eventId & 0xFF)); // bytes 3-4: event id, low byte first
     section.push_back(static_cast<std::uint8_t>(eventId >> 8));
-    section.insert(section.end(), unused.begin(), unused.end()); // 5-11: not used
+    section.insert(section.end(), unused.begin(), unused.end()); // bytes 5-11: not used
     const auto putText = [&](const std::string& text) {
         assert(text.size() <= T::SUMMARY_TEXT_SIZE);
         section.push_back(static_cast<std::uint8_t>(text.size()));
         PutText(section, text);
     };
-    putText(texts[0]); // 12
+    putText(texts[0]); // byte 12: the first text, after its length byte
     section.push_back(static_cast<std::uint8_t>(T::SUMMARY_MORE_TEXTS + more));
     for (std::size_t i = 1; i <= more; ++i)
         putText(texts[i]);

@@ -224,7 +224,9 @@ std::optional<TDateParts> ParseIsoDate(std::string_view text)
         }
         return value;
     };
-    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const auto year = number(0, 4);
+    const auto month = number(5, 2);
+    const auto day = number(8, 2);
     if (!year || !month || !day || !IsValidDate(*year, *month, *day)) return std::nullopt;
     return TDateParts{*year, *month, *day};
 }

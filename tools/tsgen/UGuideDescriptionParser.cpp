@@ -69,7 +69,7 @@ std::string ReadQuoted(std::string_view line, std::size_t& i)
             break;
         }
         default:
-            throw TLineFault{std::string("unknown escape \\") + escape + " (use \\\" \\\\ \\n \\t or \\xHH)"};
+            throw TLineFault{std::string("unknown escape \\") + escape + R"( (use \" \\ \n \t or \xHH))"};
         }
     }
     if (i >= line.size()) throw TLineFault{"a text is not closed: its closing quote is missing"};

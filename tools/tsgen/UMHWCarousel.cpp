@@ -173,7 +173,7 @@ TSection ThemeSection(std::span<const TGuideTheme> themes)
     for (int g = 0; g < lastGroup; ++g)
         names[static_cast<std::size_t>(g)].resize(std::max<std::size_t>(names[static_cast<std::size_t>(g)].size(), 1));
     if (lastGroup >= 0 && lastGroup + 1 < GROUPS && names[static_cast<std::size_t>(lastGroup)].size() > 1)
-        names[static_cast<std::size_t>(lastGroup + 1)].resize(1);
+        names[static_cast<std::size_t>(lastGroup) + 1].resize(1);
 
     TSection section = Begin(T::TABLE_THEMES);
     std::size_t ordinal = 0;
@@ -194,17 +194,17 @@ TSection TitleSection(std::uint8_t channel, std::uint8_t theme, TStartCode code,
 {
     assert(code.Day < 8 && code.Hour < 32 && minute >= 0 && minute < 64);
     TSection section = Begin(T::TABLE_TITLE);
-    section.push_back(channel);                                                       // 3
-    section.push_back(theme);                                                         // 4
-    section.push_back(static_cast<std::uint8_t>(code.Day << 5 | code.Hour));          // 5: day code, hour code
-    section.push_back(static_cast<std::uint8_t>(minute << 2 | (hasSummary ? 1 : 0))); // 6: minute, summary bit
-    section.push_back(unused[0]);                                                     // 7-8: not used
+    section.push_back(channel);                                                       // byte 3: channel number
+    section.push_back(theme);                                                         // byte 4: theme index
+    section.push_back(static_cast<std::uint8_t>(code.Day << 5 | code.Hour));          // byte 5: day code, hour code
+    section.push_back(static_cast<std::uint8_t>(minute << 2 | (hasSummary ? 1 : 0))); // byte 6: minute, summary bit
+    section.push_back(unused[0]);                                                     // bytes 7-8: not used
     section.push_back(unused[1]);
-    Put16(section, duration);                                        // 9-10
-    PutPadded(section, title, TGuideLimits::TITLE_SIZE);             // 11-33
-    Put32(section, eventKey);                                        // 34-37
-    Put32(section, programId);                                       // 38-41
-    section.insert(section.end(), unused.begin() + 2, unused.end()); // 42-45: not used
+    Put16(section, duration);                                        // bytes 9-10: duration in minutes
+    PutPadded(section, title, TGuideLimits::TITLE_SIZE);             // bytes 11-33: title, padded
+    Put32(section, eventKey);                                        // bytes 34-37: event key
+    Put32(section, programId);                                       // bytes 38-41: programme id
+    section.insert(section.end(), unused.begin() + 2, unused.end()); // bytes 42-45: not used
     assert(section.size() == T::TITLE_SECTION_SIZE);
     return Finish(std::move(section));
 }
@@ -214,11 +214,12 @@ TSection SummarySection(std::uint32_t programId, std::span<const std::uint8_t> e
 {
     assert(entries.size() % T::SUMMARY_ENTRY_SIZE == 0 && entries.size() / T::SUMMARY_ENTRY_SIZE <= 0xFF);
     TSection section = Begin(T::TABLE_SUMMARY);
-    Put32(section, programId); // 3-6
-    section.push_back(0xFF);   // 7-8: marker
+    Put32(section, programId); // bytes 3-6: programme id
+    section.push_back(0xFF);   // bytes 7-8: marker
     section.push_back(0xFF);
-    section.push_back(unused);                                                            // 9
-    section.push_back(static_cast<std::uint8_t>(entries.size() / T::SUMMARY_ENTRY_SIZE)); // 10: n
+    section.push_back(unused); // byte 9: not used
+    section.push_back(
+        static_cast<std::uint8_t>(entries.size() / T::SUMMARY_ENTRY_SIZE)); // byte 10: number of entries that follow
     section.insert(section.end(), entries.begin(), entries.end());
     section.insert(section.end(), text.begin(), text.end());
     return Finish(std::move(section));
@@ -247,9 +248,9 @@ TCarouselResult BuildCarouselPass(const TGuideDescription& guide, const TDatePar
     std::vector<TSection> summaries;
     for (const std::size_t index : BroadcastOrder(guide.Programmes)) {
         const TGuideProgramme& p = guide.Programmes[index];
-        const std::uint32_t r = static_cast<std::uint32_t>(random());
+        const auto r = static_cast<std::uint32_t>(random());
         const auto code =
-            EncodeStartCode(scanDate, p.Date, p.Hour, keepDay, r & 1 ? TSundayCode::Zero : TSundayCode::Seven);
+            EncodeStartCode(scanDate, p.Date, p.Hour, keepDay, (r & 1) != 0 ? TSundayCode::Zero : TSundayCode::Seven);
         if (!code) {
             const double scan = EncodeDate(scanDate.Year, scanDate.Month, scanDate.Day);
             result.Message = AtLine(p.Line, "programme " + Hex32(p.ProgramId) + " starts on " + FormatIsoDate(p.Date) +
@@ -269,7 +270,7 @@ TCarouselResult BuildCarouselPass(const TGuideDescription& guide, const TDatePar
         }
         if (p.HasSummary()) {
             const std::size_t room = (TGuideLimits::MAX_SUMMARY_SIZE - p.Summary.size()) / T::SUMMARY_ENTRY_SIZE;
-            const std::size_t count = std::min<std::size_t>({(r >> 8) % (MAX_SUMMARY_ENTRIES + 1), room});
+            const auto count = std::min<std::size_t>({(r >> 8) % (MAX_SUMMARY_ENTRIES + 1), room});
             summaries.push_back(SummarySection(p.ProgramId, SummaryEntries(count, options.StrayTableIds), p.Summary,
                                                options.StrayTableIds ? 0x92 : 0x00));
         }

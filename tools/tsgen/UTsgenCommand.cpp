@@ -9,6 +9,7 @@
 #include "UMHWRecording.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -103,9 +104,9 @@ TArguments ReadArguments(std::span<const std::string> arguments)
         }
     }
     if (result.Help) return result;
-    const int sources =
-        result.Demo + result.DescriptionFile.has_value() + result.DemoDplus + result.DplusFile.has_value();
-    if (sources != 1) {
+    const std::array given = {result.Demo, result.DescriptionFile.has_value(), result.DemoDplus,
+                              result.DplusFile.has_value()};
+    if (std::ranges::count(given, true) != 1) {
         throw TUsageFault{"give either --mhw <file> or --demo, or for Digital+ either --dplus <file> or --demo-dplus"};
     }
     if (result.Output.empty()) throw TUsageFault{"-o <out.ts> is missing"};
