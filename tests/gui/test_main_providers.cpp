@@ -1,6 +1,8 @@
 // The Provider menu and the views on a real TForm1: which files become items, loading at start-up, the hour
 // bias, the favourites view, and a loaded guide shown as tree, rows, description and progress.
+#include "UEpgDates.h"
 #include "UFakeServices.h"
+#include "UXmlGuideReader.h"
 
 #include "../support/UTempFolder.h"
 
@@ -151,6 +153,55 @@ TEST_F(TProviderTest, TheFavouritesViewMergesEveryFavouritesFile)
             EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
         }
     }
+}
+
+TEST_F(TProviderTest, AStoredHourBiasOutsideTheMenuCountsAsMissing)
+{
+    const double eight = EncodeDateTime(2025, 12, 9, 8, 0, 0, 0);
+    for (const char* value : {"-2147483648", "2147483647", "13", "-13"}) {
+        SCOPED_TRACE(value);
+        Folder.Write("orbilista/Canal.xml", GUIDE);
+        Folder.Write("orbilista/A.xml.fav", GUIDE);
+        Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n[Canal]\r\nhoffset=" + value +
+                 "\r\n[A]\r\nhoffset=" + value + "\r\n");
+        TForm1& form = Start();
+        EXPECT_EQ(form.HourBias, 0);
+        EXPECT_TRUE(Bias(0)->isChecked());
+        EXPECT_DOUBLE_EQ(form.Store.Programs[1].StartTime, eight);
+        ASSERT_GT(form.ProgramList.topLevelItemCount(), 0);
+        EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(1).left(5), QStringLiteral("09:00"));
+
+        // The favourites view reads each provider's bias by the same rule.
+        form.Favorites1.trigger();
+        EXPECT_EQ(form.Store.ProgramCount.load(), 3);
+        EXPECT_DOUBLE_EQ(form.Store.Programs[1].StartTime, eight);
+        // Leaving the provider stored the bias in force.
+        EXPECT_EQ(TSettingsFile(Folder / "Orbilista.ini").ReadInteger("Canal", "hoffset", 99), 0);
+        EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+    }
+}
+
+TEST_F(TProviderTest, SaveToXmlSaysHowManyProgrammesWereLeftOut)
+{
+    // A programme in the last hours of the year 9999 whose stop the file read back cannot hold once written.
+    std::string guide = GUIDE;
+    guide.replace(guide.find("start=\"20251209080000"), 21, "start=\"99991231230000");
+    guide.replace(guide.find("stop=\"20251209090000"), 20, "stop=\"99991231010000");
+    Folder.Write("orbilista/Canal.xml", guide);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    ASSERT_EQ(form.Store.ProgramCount.load(), 3);
+    Dialogs.SaveNames = {QString::fromStdString((Folder / "export.xml").string())};
+    form.XML1.trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].startsWith(QStringLiteral("1 programme was left out of ")))
+        << Dialogs.Messages[0].toStdString();
+    TEpgStore read;
+    read.Reset(0);
+    std::vector<std::string> names;
+    const TFileResult back = LoadXmlGuide(read, Folder / "export.xml", 0, 0, names);
+    ASSERT_TRUE(back.Ok) << back.Message;
+    EXPECT_EQ(back.Count, 2u);
 }
 
 TEST_F(TProviderTest, ABrokenGuideStopsTheLoadWithAMessage)

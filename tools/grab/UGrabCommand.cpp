@@ -3,9 +3,11 @@
 
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UHourBias.h"
 #include "UScanControl.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
+#include "UXmlGuideWriter.h"
 
 #include <charconv>
 #include <chrono>
@@ -88,7 +90,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
             << folders.SettingsFile() << ")\n";
         return GRAB_FAILED;
     }
-    const int hourBias = settings.ReadInteger(name, "hoffset", 0);
+    const int hourBias = ReadHourBias(settings, name);
     folders.EnsureDataFolder();
 
     TEpgStore store;
@@ -141,6 +143,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         err << "No channel received; no guide written\n";
         return GRAB_FAILED;
     }
+    if (end.LeftOut != 0) err << LeftOutNotice(end.LeftOut, end.GuidePath) << "\n";
     out << end.GuidePath << "\n";
     return GRAB_OK;
 }
