@@ -6,9 +6,13 @@
 
 #include "../support/UTempFolder.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -202,6 +206,36 @@ TEST_F(TProviderTest, SaveToXmlSaysHowManyProgrammesWereLeftOut)
     const TFileResult back = LoadXmlGuide(read, Folder / "export.xml", 0, 0, names);
     ASSERT_TRUE(back.Ok) << back.Message;
     EXPECT_EQ(back.Count, 2u);
+}
+
+TEST_F(TProviderTest, AHugeTitleIsCutAndShownAtOnce)
+{
+    // A 10 MB title and a 10 MB category on the running programme of channel "dos".
+    const std::string huge(10'000'000, 'x');
+    std::string guide = GUIDE;
+    guide.replace(guide.find("<title>Running</title>"), 22, "<title>" + huge + "</title>");
+    guide.replace(guide.rfind("<category>Film</category>"), 25, "<category>" + huge + "</category>");
+    Folder.Write("orbilista/Canal.xml", guide);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+
+    QElapsedTimer clock;
+    clock.start();
+    TForm1& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Start-up shows the first channel, "dos", with the running row selected.
+    ASSERT_EQ(form.ProgramList.topLevelItemCount(), 2);
+    QApplication::processEvents();
+    const qint64 elapsed = clock.elapsed();
+    RecordProperty("load_and_show_ms", static_cast<int>(elapsed));
+    std::cout << "[ measured ] a guide with a 10 MB title loaded and shown in " << elapsed << " ms\n";
+
+    EXPECT_EQ(form.Store.Programs[3].Title, std::string(1000, 'x'));
+    EXPECT_EQ(form.Store.Programs[3].ThemeText.size(), 10'000'000u); // categories are not cut when read
+    for (int column = 0; column < form.ProgramList.columnCount(); ++column) {
+        EXPECT_LE(form.ProgramList.topLevelItem(1)->text(column).size(), 1000) << column;
+    }
+    EXPECT_TRUE(form.ProgramList.topLevelItem(1)->text(2).startsWith(QStringLiteral("xxx")));
 }
 
 TEST_F(TProviderTest, ABrokenGuideStopsTheLoadWithAMessage)
