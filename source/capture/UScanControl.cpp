@@ -231,6 +231,7 @@ TScanEnd TScanControl::EndScan(int hourBias)
     const TScanSaveResult saved = SaveScanGuide(m_store, m_folders, hourBias);
     end.Written = saved.Written;
     end.Save = saved.File;
+    end.LeftOut = saved.LeftOut;
     // 8: "Provider" names the guide file even when nothing was written, so an older file of that name loads.
     end.GuidePath = m_folders.DataFile(m_store.ProviderName + ".xml");
     try {

@@ -18,6 +18,7 @@
 #include "UTuningBlock.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,10 +57,11 @@ std::string ScanCounts(const TScanProgress& progress);
 
 struct TScanEnd
 {
-    bool Written = false;  ///< a guide file was written (the store held at least one channel)
-    std::string GuidePath; ///< the provider's guide file, also stored as "Provider"
-    TFileResult Save;      ///< the guide file write; a failure names the file, the old file is kept
-    TFileResult Settings;  ///< the "Provider" write
+    bool Written = false;    ///< a guide file was written (the store held at least one channel)
+    std::string GuidePath;   ///< the provider's guide file, also stored as "Provider"
+    TFileResult Save;        ///< the guide file write; a failure names the file, the old file is kept
+    std::size_t LeftOut = 0; ///< programmes left out of the written file (see LeftOutNotice)
+    TFileResult Settings;    ///< the "Provider" write
 };
 
 class TScanControl

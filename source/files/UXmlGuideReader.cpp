@@ -32,6 +32,9 @@ constexpr double MS_PER_DAY = 86'400'000.0;
 /// Offending text quoted in a message is cut here, so a runaway line cannot flood the message box.
 constexpr std::size_t QUOTE_LIMIT = 60;
 constexpr std::size_t READ_BLOCK = std::size_t{1} << 20;
+/// Titles are cut to their first 1 000 bytes here, when the title line is read: a title is one line of the
+/// programme list, and a runaway title line (10 MB in a damaged file) kept the window busy for seconds.
+constexpr std::size_t TITLE_LIMIT = 1000;
 
 /// The whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const fs::path& file)
@@ -298,7 +301,7 @@ private:
                     ReadLongDescription(line, text);
                 }
             } else if (line.ends_with("le>")) {
-                title.assign(ElementContent(line));
+                title.assign(ElementContent(line).substr(0, TITLE_LIMIT));
             } else if (line.ends_with("ry>")) {
                 theme.assign(ElementContent(line));
             }

@@ -23,6 +23,7 @@ constexpr int CHANNEL_ID_DIGITS = 8;
 /// Bytes of a programme's fixed parts, the two zone suffixes and the variable texts aside (a bound, not exact).
 constexpr std::size_t PROGRAMME_FIXED_SIZE = 200;
 constexpr std::size_t CHANNEL_FIXED_SIZE = 64;
+constexpr double HOURS_PER_DAY = 24.0;
 
 /// The rightmost `width` decimal digits of value, zero-padded.
 void PutDigits(char* out, unsigned value, int width)
@@ -47,7 +48,14 @@ void AppendUnsigned(std::string& out, std::uint32_t value)
     out.append(digits, end);
 }
 
-/// "YYYYMMDDhhmmss" of a date-time, rounded to the millisecond first; a value that cannot be decoded gives zeros.
+/// A date-time the 14 digits can carry and the reader takes back: the date helpers decode it (years 1 to 9999
+/// after rounding to the millisecond, a finite number); anything else decodes to year 0.
+bool IsWritableDateTime(double dateTime)
+{
+    return DecodeDate(dateTime).Year != 0;
+}
+
+/// "YYYYMMDDhhmmss" of a date-time, rounded to the millisecond first; the value must be writable.
 void AppendTimestamp(std::string& out, double dateTime)
 {
     const TDateParts date = DecodeDate(dateTime);
@@ -101,19 +109,29 @@ void AppendChannelBlock(std::string& out, const TSelectedChannel& channel)
     out += "</display-name>\r\n</channel>\r\n";
 }
 
-void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
-                     int hourBias, std::string_view zoneSuffix)
+/// Start and stop as written: the hour bias taken off in double arithmetic, so that no int bias can overflow.
+struct TWrittenTimes
 {
-    const double start = IncHour(program.StartTime, -hourBias);
-    const double stop = IncMinute(start, program.Duration);
+    double Start;
+    double Stop;
+};
 
+TWrittenTimes WrittenTimes(const Tprogram& program, int hourBias)
+{
+    const double start = program.StartTime - static_cast<double>(hourBias) / HOURS_PER_DAY;
+    return {start, IncMinute(start, program.Duration)};
+}
+
+void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
+                     TWrittenTimes times, std::string_view zoneSuffix)
+{
     out += "<programme channel=\"";
     AppendChannelId(out, channelNumber);
     out += "\" start=\"";
-    AppendTimestamp(out, start);
+    AppendTimestamp(out, times.Start);
     out += zoneSuffix;
     out += "\" stop=\"";
-    AppendTimestamp(out, stop);
+    AppendTimestamp(out, times.Stop);
     out += zoneSuffix;
     out += "\" ppv=\"";
     AppendUnsigned(out, program.EventKey);
@@ -152,29 +170,54 @@ std::vector<TSelectedChannel> AllStoreChannels(const TEpgStore& store)
     return channels;
 }
 
-std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
-                          std::string_view zoneSuffix)
+TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
+                              std::string_view zoneSuffix)
 {
-    std::string out;
+    TXmlGuideText guide;
+    std::string& out = guide.Text;
     out.reserve(EstimatedSize(store, channels, zoneSuffix.size()));
     out += HEADER;
     for (const TSelectedChannel& channel : channels)
         AppendChannelBlock(out, channel);
     for (const TSelectedChannel& channel : channels) {
         for (const std::uint16_t number : store.Events(channel.Number)) {
-            if (IsStoredProgram(store, number))
-                AppendProgramme(out, store, channel.Number, store.Programs[number], hourBias, zoneSuffix);
+            if (!IsStoredProgram(store, number)) continue;
+            const Tprogram& program = store.Programs[number];
+            const TWrittenTimes times = WrittenTimes(program, hourBias);
+            if (!IsWritableDateTime(times.Start) || !IsWritableDateTime(times.Stop)) {
+                ++guide.LeftOut;
+                continue;
+            }
+            AppendProgramme(out, store, channel.Number, program, times, zoneSuffix);
+            ++guide.Programmes;
         }
     }
     out += FOOTER;
-    return out;
+    return guide;
 }
 
-TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
-                          std::string_view zoneSuffix, const std::filesystem::path& target)
+std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
+                          std::string_view zoneSuffix)
 {
-    if (channels.empty()) return TFileResult::Success(0);
-    return WriteFileAtomically(target, BuildXmlGuide(store, channels, hourBias, zoneSuffix));
+    return ComposeXmlGuide(store, channels, hourBias, zoneSuffix).Text;
+}
+
+TXmlWriteResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
+                              std::string_view zoneSuffix, const std::filesystem::path& target)
+{
+    TXmlWriteResult result;
+    if (channels.empty()) return result;
+    const TXmlGuideText guide = ComposeXmlGuide(store, channels, hourBias, zoneSuffix);
+    static_cast<TFileResult&>(result) = WriteFileAtomically(target, guide.Text);
+    result.LeftOut = guide.LeftOut;
+    return result;
+}
+
+std::string LeftOutNotice(std::size_t leftOut, const std::string& file)
+{
+    if (leftOut == 0) return {};
+    return std::to_string(leftOut) + (leftOut == 1 ? " programme was" : " programmes were") + " left out of " + file +
+           ": the start or stop is not a date between the years 1 and 9999";
 }
 
 TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, int hourBias)
@@ -188,7 +231,9 @@ TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, i
                                            ": the provider name is not a plain file name");
         return result;
     }
-    result.File = WriteXmlGuide(store, channels, hourBias, CurrentZoneSuffix(), result.Path);
-    result.Written = result.File.Ok;
+    const TXmlWriteResult written = WriteXmlGuide(store, channels, hourBias, CurrentZoneSuffix(), result.Path);
+    result.File = written;
+    result.Written = written.Ok;
+    result.LeftOut = written.Ok ? written.LeftOut : 0;
     return result;
 }

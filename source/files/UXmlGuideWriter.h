@@ -6,6 +6,7 @@
 #include "UChannelSelection.h"
 #include "UFileResult.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -19,22 +20,44 @@ class TFolders;
 /// Every channel of the store, numbers 1 to ChannelCount, labelled with its ChannelName.
 std::vector<TSelectedChannel> AllStoreChannels(const TEpgStore& store);
 
+/// The guide file's bytes and what went into them.
+struct TXmlGuideText
+{
+    std::string Text;
+    std::size_t Programmes = 0; ///< programme elements written
+    std::size_t LeftOut = 0;    ///< programmes not written: their start or stop is no date the file can hold
+};
+
 /// The file's bytes: header, one block per channel in selection order, then each channel's programmes in the
-/// order of its list. Start and stop lose the hour bias (whole hours) and carry zoneSuffix (" +0100"). Titles,
-/// categories and descriptions are written as the store holds them; display names are cleaned.
+/// order of its list. Start and stop lose the hour bias (whole hours, any int) and carry zoneSuffix (" +0100").
+/// A programme whose start or stop falls outside the years 1 to 9999 (or is no number) is left out and counted,
+/// so every file written reads back. Titles, categories and descriptions are written as the store holds them;
+/// display names are cleaned.
+TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
+                              std::string_view zoneSuffix);
+/// The bytes of ComposeXmlGuide alone.
 std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix);
 
+struct TXmlWriteResult : TFileResult
+{
+    std::size_t LeftOut = 0; ///< programmes left out of the file (ComposeXmlGuide)
+};
+
 /// Replaces target with the guide of the selection, atomically, so a failed write keeps the old file. An empty
 /// selection writes nothing and succeeds with Count 0.
-TFileResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
-                          std::string_view zoneSuffix, const std::filesystem::path& target);
+TXmlWriteResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
+                              std::string_view zoneSuffix, const std::filesystem::path& target);
+
+/// What the window and the headless grab say when programmes were left out of a written file; empty for none.
+std::string LeftOutNotice(std::size_t leftOut, const std::string& file);
 
 struct TScanSaveResult
 {
-    TFileResult File;     ///< a failure names the file
-    bool Written = false; ///< the file was replaced
-    std::string Path;     ///< the provider's guide file in the data folder
+    TFileResult File;        ///< a failure names the file
+    bool Written = false;    ///< the file was replaced
+    std::size_t LeftOut = 0; ///< programmes left out of the written file
+    std::string Path;        ///< the provider's guide file in the data folder
 };
 
 /// The guide file written after a scan: every channel of the store to data folder/ProviderName.xml, with the zone

@@ -36,7 +36,9 @@ void TForm1::XML1Click()
     if (!target) return;
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
     if (channels.empty()) return;
-    const TFileResult result =
-        WriteXmlGuide(Store, channels, HourBias, CurrentZoneSuffix(), std::filesystem::path(target->toStdU16String()));
+    const std::filesystem::path file(target->toStdU16String());
+    const TXmlWriteResult result = WriteXmlGuide(Store, channels, HourBias, CurrentZoneSuffix(), file);
     if (!result.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
+    if (result.Ok && result.LeftOut != 0)
+        m_services.Dialogs.ShowMessage(QString::fromLatin1(LeftOutNotice(result.LeftOut, file.string())));
 }

@@ -2,6 +2,7 @@
 // the restored rectangle, and resizing the panes by dragging the gaps between them.
 #include "UMain.h"
 
+#include "UPaneSizes.h"
 #include "USettingsNames.h"
 
 #include <QApplication>
@@ -18,11 +19,6 @@ constexpr int DESIGN_HEIGHT = 445;
 constexpr int DESIGN_LEFT = 137;
 constexpr int DESIGN_TOP = 228;
 constexpr std::array<int, 5> COLUMN_WIDTHS = {150, 60, 200, 50, 125};
-constexpr std::array<int, 5> COLUMN_MINIMUMS = {80, 60, 100, 50, 120};
-constexpr int TREE_MIN = 100;
-constexpr int TREE_MAX = 350;
-constexpr int LIST_MIN = 80;
-constexpr int BELOW_LIST_MIN = 125;
 
 } // namespace
 
@@ -154,12 +150,6 @@ void TForm1::PlaceSurface()
 
 void TForm1::ApplyStoredLayout()
 {
-    // Column widths as stored.
-    for (int column = 0; column < 5; ++column) {
-        const int width =
-            m_settings.ReadInteger(SECTION_MAIN, "plcsize" + std::to_string(column), ProgramList.columnWidth(column));
-        ProgramList.setColumnWidth(column, width);
-    }
     // The window: its position is replaced by the centring of the first showing.
     // A size beyond the desktop (a value edited by hand) is held to the desktop: such a window could not be
     // seen whole and would only cost memory.
@@ -175,17 +165,29 @@ void TForm1::ApplyStoredLayout()
     PlaceSurface();
     m_normalRect = QRect(x, y, width(), height());
     if (m_settings.ReadBool(SECTION_MAIN, "wMax", false)) setWindowState(windowState() | Qt::WindowMaximized);
+
+    // The pane sizes and column widths, held to this window so that no stored value hides a pane.
+    TPaneSizes stored;
+    stored.TreeWidth = m_settings.ReadInteger(SECTION_MAIN, "chtwidth", ChannelTree.width());
+    stored.DescHeight = m_settings.ReadInteger(SECTION_MAIN, "descheight", DescText.height());
+    for (std::size_t column = 0; column < stored.ColumnWidths.size(); ++column) {
+        stored.ColumnWidths[column] = m_settings.ReadInteger(SECTION_MAIN, "plcsize" + std::to_string(column),
+                                                             ProgramList.columnWidth(static_cast<int>(column)));
+    }
+    const TPaneSizes sizes = HoldStoredPaneSizes(
+        stored, {.WindowHeight = height(), .DescBottom = ProgressBar1.y(), .ScreenWidth = desktop.width()});
+    for (std::size_t column = 0; column < sizes.ColumnWidths.size(); ++column)
+        ProgramList.setColumnWidth(static_cast<int>(column), sizes.ColumnWidths[column]);
     // The description box sits on the progress bar, the list above it.
-    const int descHeight = m_settings.ReadInteger(SECTION_MAIN, "descheight", DescText.height());
-    const int descTop = ProgressBar1.y() - descHeight;
-    SetBounds(DescText, {DescText.x(), descTop, DescText.width(), descHeight});
-    SetBounds(ProgramList, {ProgramList.x(), ProgramList.y(), ProgramList.width(), descTop - 1});
+    const int descTop = ProgressBar1.y() - sizes.DescHeight;
+    SetBounds(DescText, {DescText.x(), descTop, DescText.width(), sizes.DescHeight});
+    SetBounds(ProgramList, {ProgramList.x(), ProgramList.y(), ProgramList.width(), descTop - PANE_GAP});
     // The tree's width decides where the list and the description box begin.
-    const int treeWidth = m_settings.ReadInteger(SECTION_MAIN, "chtwidth", ChannelTree.width());
+    const int treeWidth = sizes.TreeWidth;
     SetBounds(ChannelTree, {0, ChannelTree.y(), treeWidth, ChannelTree.height()});
-    const int paneWidth = width() - treeWidth - 6;
-    SetBounds(ProgramList, {treeWidth + 1, ProgramList.y(), paneWidth, ProgramList.height()});
-    SetBounds(DescText, {treeWidth + 1, DescText.y(), paneWidth, DescText.height()});
+    const int paneWidth = width() - treeWidth - PANE_WIDTH_SLACK;
+    SetBounds(ProgramList, {treeWidth + PANE_GAP, ProgramList.y(), paneWidth, ProgramList.height()});
+    SetBounds(DescText, {treeWidth + PANE_GAP, DescText.y(), paneWidth, DescText.height()});
 }
 
 void TForm1::FormMouseDown(int x, int y)
@@ -200,15 +202,15 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
     const int treeWidth = std::clamp(ChannelTree.width() + x - m_lastDragPoint.x(), TREE_MIN, TREE_MAX);
     m_lastDragPoint.setX(x);
     SetBounds(ChannelTree, {ChannelTree.x(), ChannelTree.y(), treeWidth, ChannelTree.height()});
-    const int paneWidth = width() - treeWidth - 6;
-    SetBounds(ProgramList, {treeWidth + 1, ProgramList.y(), paneWidth, ProgramList.height()});
-    SetBounds(DescText, {treeWidth + 1, DescText.y(), paneWidth, DescText.height()});
+    const int paneWidth = width() - treeWidth - PANE_WIDTH_SLACK;
+    SetBounds(ProgramList, {treeWidth + PANE_GAP, ProgramList.y(), paneWidth, ProgramList.height()});
+    SetBounds(DescText, {treeWidth + PANE_GAP, DescText.y(), paneWidth, DescText.height()});
     // The gap between the list and the description box.
     int listHeight = std::max(LIST_MIN, ProgramList.height() + y - m_lastDragPoint.y());
     m_lastDragPoint.setY(y);
     if (height() - listHeight < BELOW_LIST_MIN) listHeight = height() - BELOW_LIST_MIN;
     SetBounds(ProgramList, {ProgramList.x(), ProgramList.y(), ProgramList.width(), listHeight});
-    const int descTop = listHeight + 1;
+    const int descTop = listHeight + PANE_GAP;
     SetBounds(DescText, {DescText.x(), descTop, DescText.width(), ProgressBar1.y() - descTop});
 }
 

@@ -2,6 +2,7 @@
 // view that merges every favourites guide file, the hour-bias items, and loading the chosen guide.
 #include "UMain.h"
 
+#include "UHourBias.h"
 #include "UMenuTags.h"
 #include "UProviderFiles.h"
 #include "USettingsNames.h"
@@ -104,7 +105,7 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
             m_settings.WriteString(SECTION_MAIN, "Provider", FAVORITES);
             Hourbias1.menuAction()->setEnabled(false);
             for (const std::string& name : ListFavouritesFiles(Folders().Data())) {
-                HourBias = m_settings.ReadInteger(FavouritesProvider(name), "hoffset", 0);
+                HourBias = ReadHourBias(m_settings, FavouritesProvider(name));
                 if (!LoadXmlGuide(Folders().DataFile(name), Store.ChannelCount.load())) return;
             }
         } else {
@@ -112,7 +113,7 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
             const std::string path = ProviderPaths[static_cast<std::size_t>(tag)];
             const std::string name = FileNameOf(path);
             Store.ProviderName = WithoutExtension(name);
-            HourBias = m_settings.ReadInteger(Store.ProviderName, "hoffset", 0);
+            HourBias = ReadHourBias(m_settings, Store.ProviderName);
             // VDR data files get their reader with the VDR subsystem; until then they load as an empty guide.
             if (ExtensionOf(name) != ".data" && !LoadXmlGuide(path, 0)) return;
             m_settings.WriteString(SECTION_MAIN, "Provider", path);

@@ -3,6 +3,7 @@
 #include "UMain.h"
 
 #include "USettingsNames.h"
+#include "UXmlGuideWriter.h"
 
 void TForm1::ConnectScan()
 {
@@ -53,6 +54,8 @@ void TForm1::ScanEnd()
     ProgressBar1.setValue(0);
     Scan1.menuAction()->setEnabled(!ScanDisabled);
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
+    if (end.LeftOut != 0)
+        m_services.Dialogs.ShowMessage(QString::fromLatin1(LeftOutNotice(end.LeftOut, end.GuidePath)));
     if (!end.Settings.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Settings.Message));
     // The bookmarks, then the saved guide loaded back so that the views show it as saved.
     MarkBookmarks();

@@ -2,12 +2,12 @@
 // never by their captions, which change with the language.
 #pragma once
 
+#include "UHourBias.h"
+
 /// Provider > Favorites: load the favourites guide files merged.
 inline constexpr int TAG_FAVOURITES_PROVIDER = 499;
-/// Provider > Hour bias items carry bias + this (-12..12 gives 988..1012).
+/// Provider > Hour bias items carry bias + this (HOUR_BIAS_MIN..HOUR_BIAS_MAX, -12..12, gives 988..1012).
 inline constexpr int TAG_HOUR_BIAS_BASE = 1000;
-inline constexpr int HOUR_BIAS_MIN = -12;
-inline constexpr int HOUR_BIAS_MAX = 12;
 /// Language items carry the language section number + this.
 inline constexpr int TAG_LANGUAGE_BASE = 100;
 /// Save to > VDR and MV: the two variants of the letter-coded export.

@@ -19,6 +19,12 @@ namespace {
 constexpr std::size_t PROGRAM_NUMBERS = 65536;
 constexpr std::string_view THREE_BLANKS = "   ";
 
+/// The part of a stored text a list cell shows.
+std::string_view CellText(std::string_view text)
+{
+    return text.substr(0, CELL_TEXT_LIMIT);
+}
+
 /// One fill: the filter taken apart once, the bookmarks as a set, and the rows added so far.
 class TListFill
 {
@@ -61,7 +67,7 @@ private:
 std::string TListFill::ChannelPrefix(std::uint16_t channel) const
 {
     std::string prefix(THREE_BLANKS);
-    if (channel < TEpgStore::CHANNEL_SLOTS) prefix += TrimRight(m_store.Channels[channel].ChannelName);
+    if (channel < TEpgStore::CHANNEL_SLOTS) prefix += CellText(TrimRight(m_store.Channels[channel].ChannelName));
     return prefix;
 }
 
@@ -101,9 +107,9 @@ void TListFill::AddProgramRow(std::string_view prefix, std::uint16_t program)
     row.Caption += prefix;
     row.SubItems.reserve(5);
     row.SubItems.push_back(std::move(timeText));
-    row.SubItems.push_back(p->Title + yearText);
+    row.SubItems.push_back(std::string(CellText(p->Title)) + yearText);
     row.SubItems.push_back(FormatDuration(p->Duration));
-    row.SubItems.push_back(p->ThemeText);
+    row.SubItems.emplace_back(CellText(p->ThemeText));
     if (m_view.ColumnCount >= 6) row.SubItems.push_back(IdentifierText(*p));
 
     if (!m_bookmarked.empty() && m_bookmarked[program])
@@ -160,7 +166,7 @@ void TListFill::BookmarksMode()
         const Tprogram* p = ProgramAt(m_store, program);
         if (!p) continue;
         std::string prefix(THREE_BLANKS);
-        prefix += m_store.Channels[p->ChannelIndex].ChannelName;
+        prefix += CellText(m_store.Channels[p->ChannelIndex].ChannelName);
         AddProgramRow(prefix, program);
     }
 }

@@ -2,6 +2,7 @@
 // (past events, year, filter) and written the same way. The window clears its list and adds the rows in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +21,11 @@ enum class TListMode : std::uint8_t {
 
 /// The now mode's number for "now"; the numbers 0 to 23 stand for today at that full hour.
 inline constexpr std::uint16_t NOW_NUMBER = 100;
+
+/// The most bytes of a stored text (title, theme, channel name) a list cell shows: a cell is one line, and
+/// laying out a text of megabytes keeps the window busy for seconds each time the list is filled. The guide file
+/// reader already cuts titles to this length when it reads them.
+inline constexpr std::size_t CELL_TEXT_LIMIT = 1000;
 
 /// Row images: a bookmarked programme that has not started, and one that has.
 inline constexpr int IMAGE_NONE = -1;

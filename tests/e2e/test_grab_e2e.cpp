@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,6 +215,35 @@ TEST(GrabEndToEnd, ScansTheSmallGuideInEveryPacking)
                        ExpectedGuideFile(guide, MediaHighwayForm(guide)));
         const std::string settings = program.Folder.Read("Orbilista.ini");
         EXPECT_NE(settings.find("Provider=" + path + "\r\n"), std::string::npos) << settings;
+    }
+}
+
+TEST(GrabEndToEnd, AStoredHourBiasOutsideTheMenuCountsAsMissing)
+{
+    // Such a bias is never applied, so the file is the one of bias 0 (a huge one used to wrap the Digital+ start
+    // hours and leave every programme out of the file).
+    const TGuideDescription mediaHighway = SmallGuide();
+    const auto dplus = ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/dplus-small.guide");
+    ASSERT_TRUE(dplus.Ok) << dplus.Message;
+    TDplusRecordingOptions options;
+    options.Passes = 1;
+    const TDplusRecordingResult dplusRecording = BuildDplusRecording(dplus.Guide, options);
+    ASSERT_TRUE(dplusRecording.Ok) << dplusRecording.Message;
+    for (const int hourBias : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 13, -13}) {
+        SCOPED_TRACE(hourBias);
+        const TProgramFolder program(mediaHighway.Provider, Recording(mediaHighway, TPacking::Tight, 7), hourBias);
+        const TGrabRun run = program.Grab("--timeout 60 --quiet 1");
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        ExpectSameFile(program.Folder.Read("orbilista/" + mediaHighway.Provider + ".xml"),
+                       ExpectedGuideFile(mediaHighway, MediaHighwayForm(mediaHighway)));
+
+        const TProgramFolder dplusProgram("Digital+", dplusRecording.Bytes, hourBias);
+        const TGrabRun dplusRun = dplusProgram.Grab("--timeout 60 --quiet 1");
+        ASSERT_EQ(dplusRun.ExitCode, 0) << dplusRun.Err;
+        EXPECT_EQ(dplusRun.Err, "");
+        ExpectSameFile(dplusProgram.Folder.Read("orbilista/Digital+.xml"),
+                       ExpectedGuideFile(dplus.Guide, DigitalPlusForm(dplus.Guide)));
     }
 }
 

@@ -1,12 +1,18 @@
 // The Provider menu and the views on a real TForm1: which files become items, loading at start-up, the hour
 // bias, the favourites view, and a loaded guide shown as tree, rows, description and progress.
+#include "UEpgDates.h"
 #include "UFakeServices.h"
+#include "UXmlGuideReader.h"
 
 #include "../support/UTempFolder.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -151,6 +157,85 @@ TEST_F(TProviderTest, TheFavouritesViewMergesEveryFavouritesFile)
             EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
         }
     }
+}
+
+TEST_F(TProviderTest, AStoredHourBiasOutsideTheMenuCountsAsMissing)
+{
+    const double eight = EncodeDateTime(2025, 12, 9, 8, 0, 0, 0);
+    for (const char* value : {"-2147483648", "2147483647", "13", "-13"}) {
+        SCOPED_TRACE(value);
+        Folder.Write("orbilista/Canal.xml", GUIDE);
+        Folder.Write("orbilista/A.xml.fav", GUIDE);
+        Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n[Canal]\r\nhoffset=" + value +
+                 "\r\n[A]\r\nhoffset=" + value + "\r\n");
+        TForm1& form = Start();
+        EXPECT_EQ(form.HourBias, 0);
+        EXPECT_TRUE(Bias(0)->isChecked());
+        EXPECT_DOUBLE_EQ(form.Store.Programs[1].StartTime, eight);
+        ASSERT_GT(form.ProgramList.topLevelItemCount(), 0);
+        EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(1).left(5), QStringLiteral("09:00"));
+
+        // The favourites view reads each provider's bias by the same rule.
+        form.Favorites1.trigger();
+        EXPECT_EQ(form.Store.ProgramCount.load(), 3);
+        EXPECT_DOUBLE_EQ(form.Store.Programs[1].StartTime, eight);
+        // Leaving the provider stored the bias in force.
+        EXPECT_EQ(TSettingsFile(Folder / "Orbilista.ini").ReadInteger("Canal", "hoffset", 99), 0);
+        EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+    }
+}
+
+TEST_F(TProviderTest, SaveToXmlSaysHowManyProgrammesWereLeftOut)
+{
+    // A programme in the last hours of the year 9999 whose stop the file read back cannot hold once written.
+    std::string guide = GUIDE;
+    guide.replace(guide.find("start=\"20251209080000"), 21, "start=\"99991231230000");
+    guide.replace(guide.find("stop=\"20251209090000"), 20, "stop=\"99991231010000");
+    Folder.Write("orbilista/Canal.xml", guide);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    ASSERT_EQ(form.Store.ProgramCount.load(), 3);
+    Dialogs.SaveNames = {QString::fromStdString((Folder / "export.xml").string())};
+    form.XML1.trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].startsWith(QStringLiteral("1 programme was left out of ")))
+        << Dialogs.Messages[0].toStdString();
+    TEpgStore read;
+    read.Reset(0);
+    std::vector<std::string> names;
+    const TFileResult back = LoadXmlGuide(read, Folder / "export.xml", 0, 0, names);
+    ASSERT_TRUE(back.Ok) << back.Message;
+    EXPECT_EQ(back.Count, 2u);
+}
+
+TEST_F(TProviderTest, AHugeTitleIsCutAndShownAtOnce)
+{
+    // A 10 MB title and a 10 MB category on the running programme of channel "dos".
+    const std::string huge(10'000'000, 'x');
+    std::string guide = GUIDE;
+    guide.replace(guide.find("<title>Running</title>"), 22, "<title>" + huge + "</title>");
+    guide.replace(guide.rfind("<category>Film</category>"), 25, "<category>" + huge + "</category>");
+    Folder.Write("orbilista/Canal.xml", guide);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+
+    QElapsedTimer clock;
+    clock.start();
+    TForm1& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Start-up shows the first channel, "dos", with the running row selected.
+    ASSERT_EQ(form.ProgramList.topLevelItemCount(), 2);
+    QApplication::processEvents();
+    const qint64 elapsed = clock.elapsed();
+    RecordProperty("load_and_show_ms", static_cast<int>(elapsed));
+    std::cout << "[ measured ] a guide with a 10 MB title loaded and shown in " << elapsed << " ms\n";
+
+    EXPECT_EQ(form.Store.Programs[3].Title, std::string(1000, 'x'));
+    EXPECT_EQ(form.Store.Programs[3].ThemeText.size(), 10'000'000u); // categories are not cut when read
+    for (int column = 0; column < form.ProgramList.columnCount(); ++column) {
+        EXPECT_LE(form.ProgramList.topLevelItem(1)->text(column).size(), 1000) << column;
+    }
+    EXPECT_TRUE(form.ProgramList.topLevelItem(1)->text(2).startsWith(QStringLiteral("xxx")));
 }
 
 TEST_F(TProviderTest, ABrokenGuideStopsTheLoadWithAMessage)

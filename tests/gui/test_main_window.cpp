@@ -1,4 +1,5 @@
 // A real TForm1, offscreen: first start, stored layout, pane dragging, menus, commands and refused writes.
+#include "UAnchors.h"
 #include "UFakeServices.h"
 #include "UHelp.h"
 
@@ -200,6 +201,80 @@ TEST_F(TWindowTest, BadValuesNeverStopStartUp)
     EXPECT_GE(form.width(), 660);
     form.close();
     SUCCEED();
+}
+
+TEST_F(TWindowTest, StoredPaneSizesAreHeldToTheWindow)
+{
+    struct TRow
+    {
+        const char* Name;
+        const char* Settings;
+    };
+    const TRow rows[] = {
+        {"largest integers", "descheight=2147483647\r\nchtwidth=2147483647\r\nplcsize0=2147483647\r\n"
+                             "plcsize1=2147483647\r\nplcsize2=2147483647\r\nplcsize3=2147483647\r\n"
+                             "plcsize4=2147483647\r\n"},
+        {"most negative integers", "descheight=-2147483648\r\nchtwidth=-2147483648\r\nplcsize0=-2147483648\r\n"
+                                   "plcsize4=-2147483648\r\n"},
+        {"wider than the window", "chtwidth=5000\r\ndescheight=5000\r\nplcsize2=50000\r\n"},
+        {"negative", "chtwidth=-100\r\ndescheight=-100\r\nplcsize1=-100\r\n"},
+        {"zero", "chtwidth=0\r\ndescheight=0\r\nplcsize3=0\r\n"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        GivenSettings(std::string("[Main]\r\n") + row.Settings);
+        TForm1& form = StartShown();
+        const int screenWidth = std::max(form.screen()->availableVirtualGeometry().width(), 796);
+        // Every pane is on the window with room to show something, and the gaps between them can be dragged.
+        for (QWidget* pane : {static_cast<QWidget*>(&form.ChannelTree), static_cast<QWidget*>(&form.ProgramList),
+                              static_cast<QWidget*>(&form.DescText)}) {
+            EXPECT_TRUE(form.Surface.rect().contains(pane->geometry()))
+                << pane->geometry().x() << "," << pane->geometry().y() << " " << pane->width() << "x" << pane->height();
+            EXPECT_GE(pane->width(), 50);
+            EXPECT_GE(pane->height(), 50);
+        }
+        EXPECT_GE(form.ProgramList.height(), 80);
+        EXPECT_GE(form.height() - form.ProgramList.height(), 125);
+        EXPECT_EQ(form.DescText.y() + form.DescText.height(), form.ProgressBar1.y());
+        EXPECT_LE(form.ChannelTree.width(), 350);
+        const int minimums[] = {80, 60, 100, 50, 120};
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_GE(form.ProgramList.columnWidth(column), minimums[column]) << column;
+            EXPECT_LE(form.ProgramList.columnWidth(column), screenWidth) << column;
+        }
+        // What goes back at exit is what was shown.
+        const int tree = form.ChannelTree.width();
+        const int desc = form.DescText.height();
+        const int column2 = form.ProgramList.columnWidth(2);
+        form.close();
+        EXPECT_EQ(Main("chtwidth"), tree);
+        EXPECT_EQ(Main("descheight"), desc);
+        EXPECT_EQ(Main("plcsize2"), column2);
+        Form.reset();
+    }
+}
+
+TEST(AnchoredLayout, GapsAtTheEndsOfTheIntRangeDoNotOverflow)
+{
+    QWidget parent;
+    QWidget stretched(&parent);
+    QWidget corner(&parent);
+    TAnchoredLayout layout;
+    layout.Add(&stretched, akLeft | akTop | akRight | akBottom, {0, 0, 100, 100}, {400, 300});
+    layout.Add(&corner, akRight | akBottom, {300, 200, 50, 50}, {400, 300});
+    layout.ParentResized({400, 300});
+    // Far edges more than the int range away from the parent's.
+    layout.SetBounds(&stretched, QRect(0, 0, 100, -2147483600));
+    layout.SetBounds(&corner, QRect(-2147483600, -2147483600, 50, 50));
+    layout.ParentResized({500, 400});
+    EXPECT_EQ(stretched.height(), 0);
+    EXPECT_EQ(corner.size(), QSize(50, 50));
+    // Sane bounds again: the anchors follow them as before.
+    layout.SetBounds(&stretched, {10, 10, 100, 100});
+    layout.SetBounds(&corner, {400, 300, 50, 50});
+    layout.ParentResized({600, 500});
+    EXPECT_EQ(stretched.geometry(), QRect(10, 10, 200, 200));
+    EXPECT_EQ(corner.geometry(), QRect(500, 400, 50, 50));
 }
 
 TEST_F(TWindowTest, DraggingTheGapsStopsAtTheLimits)

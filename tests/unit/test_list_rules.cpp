@@ -441,6 +441,29 @@ TEST_F(ListRules, RowTextsDayNamesAndIdentifierColumn)
     EXPECT_EQ(rows.Rows[0].SubItems.size(), 5u);
 }
 
+TEST_F(ListRules, CellsShowAtMostTheCellLimitOfAStoredText)
+{
+    const std::string runaway(CELL_TEXT_LIMIT + 5000, 'x');
+    const auto c = AddChannel(runaway);
+    AddProgramme(c, At(5, 20, 0), 60, runaway, runaway, "Drama, 1999.");
+    AddProgramme(c, At(5, 21, 0), 60, std::string(CELL_TEXT_LIMIT, 't'), std::string(CELL_TEXT_LIMIT, 'h'));
+    clock.Value = At(5, 12, 0);
+    view.showyear = true;
+
+    const auto rows = Fill(c, TListMode::Channel);
+    ASSERT_EQ(rows.Rows.size(), 2u);
+    const std::string cut(CELL_TEXT_LIMIT, 'x');
+    EXPECT_EQ(rows.Rows[0].SubItems[1], cut + "    1999"); // the year stays in sight
+    EXPECT_EQ(rows.Rows[0].SubItems[3], cut);
+    EXPECT_EQ(rows.Rows[1].SubItems[1], std::string(CELL_TEXT_LIMIT, 't'));
+    EXPECT_EQ(rows.Rows[1].SubItems[3], std::string(CELL_TEXT_LIMIT, 'h'));
+    // The channel name before the day in the modes that list several channels.
+    const auto now = Fill(20, TListMode::Now); // this evening at 20:00
+    ASSERT_FALSE(now.Rows.empty());
+    EXPECT_LE(now.Rows[0].Caption.size(), CELL_TEXT_LIMIT + 20);
+    EXPECT_NE(now.Rows[0].Caption.find(cut), std::string::npos);
+}
+
 TEST(DurationText, HoursAndMinutesKeepTheirLastTwoDigits)
 {
     struct Row

@@ -1,4 +1,5 @@
 // The settings file: case-blind names, read-through, number parsing, write placement, line ends and refusals.
+#include "UHourBias.h"
 #include "USettingsFile.h"
 
 #include "../support/UTempFolder.h"
@@ -81,6 +82,33 @@ TEST_F(TSettingsTest, IntegersBooleansAndTheirDefaults)
     EXPECT_TRUE(Settings.ReadBool("Main", "pastevents", false));
     Settings.WriteBool("Main", "FontBold", true);
     EXPECT_EQ(Settings.ReadString("Main", "FontBold", ""), "1");
+}
+
+TEST_F(TSettingsTest, HourBiasOutsideTheMenuRangeCountsAsMissing)
+{
+    struct TRow
+    {
+        const char* Name;
+        const char* Section;
+        int Expected;
+    };
+    const TRow rows[] = {
+        {"in range", "[Digital+]\r\nhoffset=5\r\n", 5},
+        {"lowest item", "[Digital+]\r\nhoffset=-12\r\n", -12},
+        {"highest item", "[digital+]\r\nHOFFSET=$C\r\n", 12},
+        {"one past the highest", "[Digital+]\r\nhoffset=13\r\n", 0},
+        {"one below the lowest", "[Digital+]\r\nhoffset=-13\r\n", 0},
+        {"most negative integer", "[Digital+]\r\nhoffset=-2147483648\r\n", 0},
+        {"largest integer", "[Digital+]\r\nhoffset=0x7FFFFFFF\r\n", 0},
+        {"no number", "[Digital+]\r\nhoffset=two\r\n", 0},
+        {"missing key", "[Digital+]\r\nn_f=0\r\n", 0},
+        {"another provider's", "[Canal]\r\nhoffset=3\r\n", 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Given(row.Section);
+        EXPECT_EQ(ReadHourBias(Settings, "Digital+"), row.Expected);
+    }
 }
 
 TEST_F(TSettingsTest, WritesKeepTheRestOfTheFileAndPlaceNewEntriesLast)

@@ -186,6 +186,20 @@ TEST_F(XmlGuideReader, ReadsTheLineLayoutAndItsEdgeCases)
              EXPECT_EQ(s.Programs[2].Duration, 45);
              EXPECT_EQ(s.Programs[3].Duration, 0); // the last one of the file keeps 0
          }},
+        {"a title is cut to its first 1000 bytes; category and description are not",
+         HEADER + Channel("1", "A") +
+             Programme("channel=\"1\" start=\"200503121000\"", "<title>" + std::string(1000, 'a') + "</title>\r\n") +
+             Programme("channel=\"1\" start=\"200503121100\"",
+                       "<title>" + std::string(1000, 'b') + std::string(9000, 'B') + "</title>\r\n<category>" +
+                           std::string(5000, 'c') + "</category>\r\n<desc>" + std::string(5000, 'd') + "</desc>\r\n") +
+             FOOTER,
+         0,
+         [](const TEpgStore& s, const std::vector<std::string>&) {
+             EXPECT_EQ(s.Programs[1].Title, std::string(1000, 'a'));
+             EXPECT_EQ(s.Programs[2].Title, std::string(1000, 'b'));
+             EXPECT_EQ(s.Programs[2].ThemeText, std::string(5000, 'c'));
+             EXPECT_EQ(s.Summaries[2].Text, std::string(5000, 'd'));
+         }},
         {"the duration is the distance modulo 24 hours",
          HEADER + Channel("1", "A") +
              Programme("channel=\"1\" start=\"20050312230000 +0100\" stop=\"20050313010000 +0100\"") +

@@ -2,6 +2,8 @@
 // the scan save and what a refused write leaves behind.
 #include "UXmlGuideWriter.h"
 
+#include "UXmlGuideReader.h"
+
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
@@ -17,8 +19,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -216,6 +220,115 @@ TEST_F(XmlGuideWriter, ListsEveryStoreChannelWithItsName)
     EXPECT_EQ(channels[1].Label, "");
 }
 
+TEST_F(XmlGuideWriter, LeavesOutAndCountsProgrammesWhoseTimesNoDateCanHold)
+{
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    constexpr int INT_LOWEST = std::numeric_limits<int>::min();
+    constexpr int INT_HIGHEST = std::numeric_limits<int>::max();
+    const double lastMinute = EncodeDateTime(9999, 12, 31, 23, 59, 0, 0);
+    const double firstMinute = EncodeDateTime(1, 1, 1, 0, 0, 0, 0);
+    const double ordinary = EncodeDateTime(2005, 3, 12, 20, 0, 0, 0);
+    struct TRow
+    {
+        const char* name;
+        double start;
+        std::uint16_t duration;
+        int bias;
+        const char* startText; ///< of the edge programme; nullptr: left out
+        std::size_t leftOut;   ///< of the three programmes (the bias moves all of them)
+    };
+    const std::vector<TRow> rows = {
+        {"last minute of 9999", lastMinute, 0, 0, "99991231235900", 0},
+        {"stop past 9999", lastMinute, 1440, 0, nullptr, 1},
+        {"stop one minute past 9999", lastMinute, 1, 0, nullptr, 1},
+        {"first minute of year 1", firstMinute, 60, 0, "00010101000000", 0},
+        {"bias takes the start before year 1", firstMinute, 60, 1, nullptr, 1},
+        {"bias takes the start past 9999", lastMinute, 0, -1, nullptr, 1},
+        {"NaN", NaN, 30, 0, nullptr, 1},
+        {"infinity", INF, 30, 0, nullptr, 1},
+        {"minus infinity", -INF, 30, 0, nullptr, 1},
+        {"huge", 1.0e300, 30, 0, nullptr, 1},
+        {"lowest int bias", ordinary, 30, INT_LOWEST, nullptr, 3},
+        {"highest int bias", ordinary, 30, INT_HIGHEST, nullptr, 3},
+        {"bias of a million hours is still a date", ordinary, 30, 1'000'000, "18910212040000", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.Reset(0);
+        AddChannel("One");
+        AddProgramme(1, ordinary, 30, "Kept"); // around it, so leaving one out keeps the file whole
+        AddProgramme(1, row.start, row.duration, "Edge");
+        AddProgramme(1, ordinary, 30, "Kept");
+
+        const TXmlGuideText guide = ComposeXmlGuide(store, AllStoreChannels(store), row.bias, " +0000");
+
+        const bool written = row.startText != nullptr;
+        EXPECT_EQ(guide.Programmes, 3 - row.leftOut);
+        EXPECT_EQ(guide.LeftOut, row.leftOut);
+        EXPECT_EQ(guide.Text.find("00000000000000"), std::string::npos);
+        EXPECT_EQ(guide.Text.find("<title>Edge</title>") != std::string::npos, written);
+        if (written) {
+            EXPECT_NE(guide.Text.find(std::string("start=\"") + row.startText), std::string::npos) << guide.Text;
+        }
+        EXPECT_EQ(BuildXmlGuide(store, AllStoreChannels(store), row.bias, " +0000"), guide.Text);
+    }
+}
+
+TEST_F(XmlGuideWriter, WhatIsWrittenReadsBackWithEveryProgramme)
+{
+    // Starts from all over the range a double can hold, the edges of the years 1 and 9999 often, with every
+    // duration and biases from the menu's and beyond it.
+    std::mt19937_64 random(20'051'203);
+    const double firstDay = EncodeDate(1, 1, 1);
+    const double lastDay = EncodeDate(9999, 12, 31);
+    const std::vector<double> specials = {std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(),
+                                          std::numeric_limits<double>::max(),
+                                          std::numeric_limits<double>::lowest(),
+                                          std::numeric_limits<double>::denorm_min(),
+                                          -4.0e6,
+                                          4.0e6};
+    const auto randomStart = [&]() -> double {
+        std::uniform_real_distribution<double> near(-3.0, 3.0);
+        switch (random() % 5) {
+        case 0:
+            return specials[random() % specials.size()];
+        case 1:
+            return firstDay + near(random);
+        case 2:
+            return lastDay + 1.0 + near(random);
+        case 3:
+            return std::uniform_real_distribution<double>(firstDay - 10.0, lastDay + 10.0)(random);
+        default:
+            return std::uniform_real_distribution<double>(-1.0e7, 1.0e7)(random);
+        }
+    };
+    const std::vector<int> biases = {
+        0, -12, 12, 5, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), -1'000'000, 70'000'000};
+    TTempFolder temp;
+    for (const int bias : biases) {
+        SCOPED_TRACE(bias);
+        store.Reset(0);
+        const std::uint16_t channel = AddChannel("One");
+        constexpr std::size_t PROGRAMMES = 1500;
+        for (std::size_t i = 0; i < PROGRAMMES; ++i)
+            AddProgramme(channel, randomStart(), static_cast<std::uint16_t>(random()), "T");
+
+        const TXmlGuideText guide = ComposeXmlGuide(store, AllStoreChannels(store), bias, " +0100");
+        EXPECT_EQ(guide.Programmes + guide.LeftOut, PROGRAMMES);
+        temp.Write("guide.xml", guide.Text);
+        TEpgStore read;
+        read.Reset(0);
+        std::vector<std::string> names;
+        const TFileResult result = LoadXmlGuide(read, temp / "guide.xml", 0, bias, names);
+        ASSERT_TRUE(result.Ok) << result.Message;
+        EXPECT_EQ(result.Count, guide.Programmes);
+        EXPECT_EQ(read.Events(1).size(), guide.Programmes);
+    }
+}
+
 // ---- zone suffix ----
 
 TEST(ZoneSuffix, FollowsTheSignOfUtcEqualsLocalPlusBias)
@@ -287,6 +400,29 @@ TEST_F(XmlGuideFiles, ScanSaveWritesTheProviderFileInTheDataFolder)
     EXPECT_EQ(written, Build(1, CurrentZoneSuffix()));
     EXPECT_EQ(result.File.Count, written.size());
     EXPECT_NE(written.find("start=\"20050312190000"), std::string::npos);
+}
+
+TEST_F(XmlGuideFiles, WritersReportHowManyProgrammesWereLeftOut)
+{
+    AddProgramme(1, EncodeDateTime(9999, 12, 31, 23, 0, 0, 0), 120, "Past the last year");
+    AddProgramme(1, std::numeric_limits<double>::quiet_NaN(), 30, "No time");
+
+    const TScanSaveResult saved = SaveScanGuide(store, folders, 0);
+    ASSERT_TRUE(saved.File.Ok) << saved.File.Message;
+    EXPECT_EQ(saved.LeftOut, 2u);
+    EXPECT_EQ(LeftOutNotice(saved.LeftOut, saved.Path),
+              "2 programmes were left out of " + saved.Path +
+                  ": the start or stop is not a date between the years 1 and 9999");
+
+    const fs::path target = temp / "export.xml";
+    const std::vector<TSelectedChannel> selection = {{1, "Uno"}};
+    const TXmlWriteResult exported = WriteXmlGuide(store, selection, -1, " +0000", target);
+    ASSERT_TRUE(exported.Ok) << exported.Message;
+    EXPECT_EQ(exported.LeftOut, 2u);
+    EXPECT_EQ(exported.Count, fs::file_size(target));
+    EXPECT_EQ(LeftOutNotice(1, "x.xml"),
+              "1 programme was left out of x.xml: the start or stop is not a date between the years 1 and 9999");
+    EXPECT_EQ(LeftOutNotice(0, "x.xml"), "");
 }
 
 TEST_F(XmlGuideFiles, NoChannelWritesNoFileAndKeepsAnOldOne)

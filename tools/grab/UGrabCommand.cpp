@@ -3,9 +3,11 @@
 
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UHourBias.h"
 #include "UScanControl.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
+#include "UXmlGuideWriter.h"
 
 #include <charconv>
 #include <chrono>
@@ -98,7 +100,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
             << folders.SettingsFile() << ")\n";
         return GRAB_FAILED;
     }
-    const int hourBias = settings.ReadInteger(name, "hoffset", 0);
+    const int hourBias = ReadHourBias(settings, name);
     folders.EnsureDataFolder();
 
     TEpgStore store;
@@ -151,6 +153,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     }
     // A guide that was written is named even when "Provider" could not be stored: the file is there to use.
     if (end.Written) out << end.GuidePath << "\n";
+    if (end.Written && end.LeftOut != 0) err << LeftOutNotice(end.LeftOut, end.GuidePath) << "\n";
     if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";
     if (!end.Written) err << "No channel received; no guide written\n";
     return end.Written && end.Settings.Ok ? GRAB_OK : GRAB_FAILED;
