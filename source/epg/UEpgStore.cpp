@@ -53,19 +53,19 @@ void TEpgStore::RunHooks(TResetStep step) const
 
 void TEpgStore::Reset(double now)
 {
-    // 1. counts
+    // The record counts.
     ProgramCount = 0;
     SummaryCount = 0;
     ChannelCount = 0;
 
-    // 2. wanted flags, section assemblers
+    // Every table is wanted again; the section assemblers start afresh.
     EventsWanted = true;
     ChannelsWanted = true;
     SummariesWanted = true;
     ThemesWanted = true;
     RunHooks(TResetStep::SectionAssemblers);
 
-    // 3. and 4. records released and rebuilt as zeroed slots; a fresh empty list for channels 1 to 255
+    // Records released and rebuilt as zeroed slots; a fresh empty list for channels 1 to 255.
     for (auto& channel : Channels)
         channel = TChannel{};
     for (std::size_t i = 1; i < CHANNEL_SLOTS; ++i)
@@ -73,25 +73,25 @@ void TEpgStore::Reset(double now)
     Programs = std::vector<Tprogram>(INITIAL_SLOTS);
     Summaries = std::vector<TSummary>(INITIAL_SLOTS);
 
-    // 5. lookup lists, bookmarks
+    // Lookup lists, theme names and bookmarks.
     ProgramIdList.Clear();
     SummaryIdList.Clear();
     ThemeNames.clear();
     ThemeGroupStarts.clear();
     RunHooks(TResetStep::Bookmarks);
 
-    // 6. status bar
+    // The status bar.
     RunHooks(TResetStep::StatusPanels);
 
-    // 7.
+    // The new scan starts now: MediaHighway day codes are placed relative to this.
     ScanStart = now;
 
-    // 8. carousel detection, scan control's handles and PID switches
+    // Carousel detection, scan control's handles and PID switches.
     TitleRepeatCount = 0;
     SummaryRepeatCount = 0;
     RunHooks(TResetStep::ScanControl);
 
-    // 9. the window's views
+    // The window's views.
     RunHooks(TResetStep::Views);
 }
 
