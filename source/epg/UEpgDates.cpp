@@ -176,9 +176,9 @@ double IncDay(double dateTime, int days)
     return dateTime + days;
 }
 
-double IncHour(double dateTime, int hours)
+double IncHour(double dateTime, std::int64_t hours)
 {
-    return dateTime + hours / 24.0;
+    return dateTime + static_cast<double>(hours) / 24.0;
 }
 
 double IncMinute(double dateTime, int minutes)

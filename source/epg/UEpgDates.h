@@ -53,7 +53,8 @@ int IsoDayOfWeek(double dateTime);
 double DateOfMjd(int mjd);
 
 double IncDay(double dateTime, int days);
-double IncHour(double dateTime, int hours);
+/// Takes a 64-bit count so that a caller can add two int hour counts (an hour and a bias) without overflow.
+double IncHour(double dateTime, std::int64_t hours);
 double IncMinute(double dateTime, int minutes);
 /// The date of dateTime with the time of day of time; dateTime comes back unchanged when it cannot be decoded.
 double ReplaceTime(double dateTime, double time);

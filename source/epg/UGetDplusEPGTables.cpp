@@ -1,6 +1,6 @@
-// The Digital+ tables. Offsets derived from broadcast bytes are plain ints checked against the section length
-// n before any read; ByteAt and U16At read zero past the end, so a check that needs a byte beyond the section
-// sees a zero there instead of memory that is not the section's.
+// The Digital+ tables. Every read goes through a bounded reader: offsets taken from the broadcast bytes place a
+// reader in the section, a read the section does not hold fails that reader, and the record it was reading is then
+// judged as a whole (a table rejected, a name kept empty), never decoded from stand-in zeros.
 #include "UGetDplusEPGTables.h"
 
 #include "UByteReader.h"
@@ -14,17 +14,18 @@
 
 namespace {
 
-constexpr int CHANNEL_COUNT_OFFSET = 120;
-constexpr int CHANNEL_RECORD_SIZE = 6;
+constexpr std::size_t CHANNEL_COUNT_OFFSET = 120;
+constexpr std::size_t CHANNEL_RECORD_SIZE = 6;
 constexpr std::uint8_t LONG_TEXT_BASE = 0xC0; ///< 0xC0 + length: channel texts, titles, counts, theme numbers
 
 constexpr std::uint8_t THEME_TABLE = 1;
-constexpr int THEME_OFFSET_BASE = 3; ///< a stored offset v designates section offset v + 3
+constexpr std::size_t THEME_OFFSET_BASE = 3; ///< a stored offset v designates section offset v + 3
+constexpr std::size_t FIRST_GROUP_OFFSET = 5;
 constexpr std::uint8_t THEME_NAME_BASE = 0xE0;
 
-constexpr int EVENT_GROUP_OFFSET = 7;
-constexpr int FIRST_EVENT_RECORD = 18;
-constexpr int EVENT_FIXED_SIZE = 15; ///< a record is 15 bytes besides its title
+constexpr std::size_t EVENT_GROUP_OFFSET = 7;
+constexpr std::size_t FIRST_EVENT_RECORD = 18;
+constexpr std::size_t EVENT_FIXED_SIZE = 15; ///< a record is 15 bytes besides its title
 constexpr std::uint8_t RECORD_END = 0xFF;
 constexpr std::uint8_t TITLE_SIGHTINGS_AT_END = 3; ///< two passes of the event carousel
 
@@ -34,27 +35,12 @@ constexpr std::uint8_t LAST_TEXT_MARK = 0xF1;
 constexpr std::uint8_t SUMMARY_SIGHTINGS_AT_END = 2; ///< one pass of the summary carousel
 constexpr const char* LINE_BREAK = "\r\n";
 
-int Size(TDplusSection section)
+/// A reader placed at offset; it has failed already when the section ends before offset.
+TByteReader ReaderAt(TDplusSection section, std::size_t offset) noexcept
 {
-    return static_cast<int>(section.size()); // at most 4096: the section filter's limit
-}
-
-int ByteAt(TDplusSection section, int q)
-{
-    return q >= 0 && q < Size(section) ? section[static_cast<std::size_t>(q)] : 0;
-}
-
-int U16At(TDplusSection section, int q)
-{
-    return ByteAt(section, q) << 8 | ByteAt(section, q + 1);
-}
-
-/// The bytes [from, from + count) when the section holds all of them; empty otherwise.
-std::string TextAt(TDplusSection section, int from, int count)
-{
-    if (from < 0 || count <= 0 || from + count > Size(section)) return {};
-    const auto bytes = section.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
-    return std::string(bytes.begin(), bytes.end());
+    TByteReader r(section);
+    r.Skip(offset);
+    return r;
 }
 
 std::string TextOf(std::span<const std::uint8_t> bytes)
@@ -68,7 +54,18 @@ std::uint8_t FromBcd(std::uint8_t value)
     return static_cast<std::uint8_t>((value >> 4) * 10 + (value & 0x0F));
 }
 
-const std::string* ThemeNameAt(const TEpgStore& store, std::optional<long long> position)
+/// The theme name whose record is at section offset `at`: 0xE0 + L, then L bytes. Empty when the section does
+/// not hold the whole record or its mark is below 0xE0.
+std::string ThemeNameAt(TDplusSection section, std::size_t at)
+{
+    TByteReader r = ReaderAt(section, at);
+    const auto mark = r.U8(); // 0: 0xE0 + L
+    if (r.Failed() || mark < THEME_NAME_BASE) return {};
+    const auto name = r.Bytes(mark - THEME_NAME_BASE); // 1: the name
+    return r.Failed() ? std::string() : TextOf(name);
+}
+
+const std::string* StoredThemeName(const TEpgStore& store, std::optional<long long> position)
 {
     if (!position || *position < 0 || static_cast<unsigned long long>(*position) >= store.ThemeNames.size())
         return nullptr;
@@ -79,8 +76,8 @@ const std::string* ThemeNameAt(const TEpgStore& store, std::optional<long long> 
 /// part empty.
 std::string ThemeText(const TEpgStore& store, std::optional<long long> groupStart, int theme)
 {
-    const std::string* group = ThemeNameAt(store, groupStart);
-    const std::string* name = ThemeNameAt(store, groupStart ? std::optional(*groupStart + theme) : std::nullopt);
+    const std::string* group = StoredThemeName(store, groupStart);
+    const std::string* name = StoredThemeName(store, groupStart ? std::optional(*groupStart + theme) : std::nullopt);
     std::string text = group ? *group : std::string();
     text += ' ';
     if (name) text += *name;
@@ -100,35 +97,35 @@ std::optional<long long> GroupStart(const TEpgStore& store, int group)
 
 bool IsValidDplusChannelTable(TDplusSection section) noexcept
 {
-    const int n = Size(section);
-    if (n < CHANNEL_COUNT_OFFSET + 2) return false;
-    const int channels = ByteAt(section, CHANNEL_COUNT_OFFSET);
-    int q = CHANNEL_COUNT_OFFSET + 1 + CHANNEL_RECORD_SIZE * channels;
-    if (q + 1 >= n) return false;
-    // C names: a byte whose low nibble is the length, then the name.
-    for (int i = 0; i < channels; ++i) {
-        q += (ByteAt(section, q) & 0x0F) + 1;
-        if (q + 1 >= n) break;
+    // Each part must leave at least two bytes for the parts after it; a read past the end rejects the table.
+    constexpr std::size_t MORE_TO_COME = 2;
+    if (section.size() < CHANNEL_COUNT_OFFSET + MORE_TO_COME) return false;
+    TByteReader r(section);
+    r.Skip(CHANNEL_COUNT_OFFSET);           // 0-119: header, table kind, not used
+    const std::size_t channels = r.U8();    // 120: C, number of channels
+    r.Skip(CHANNEL_RECORD_SIZE * channels); // 121: one 6-byte record per channel, not used
+    if (r.Remaining() < MORE_TO_COME) return false;
+    for (std::size_t i = 0; i < channels; ++i) {
+        r.Skip(r.U8() & 0x0F); // then C names: a byte whose low nibble is the length L, then L bytes
+        if (r.Remaining() < MORE_TO_COME) return false;
     }
-    if (q + 1 >= n) return false;
-    // K entries: 2 bytes, a length byte M, M bytes.
-    const int entries = ByteAt(section, q);
-    ++q;
-    for (int i = 0; i < entries; ++i) {
-        q += 2;
-        if (q + 1 >= n) break;
-        q += ByteAt(section, q) + 1;
+    const std::size_t entries = r.U8(); // K, the count of the two lists that follow
+    for (std::size_t i = 0; i < entries; ++i) {
+        r.Skip(2); // K entries: 2 bytes, a length byte M, then M bytes
+        if (r.Remaining() < MORE_TO_COME) return false;
+        r.Skip(r.U8());
     }
-    if (q + 1 >= n) return false;
-    // K texts: 0xC0 + length, then the text; the table ends with the last one.
-    for (int i = 0; i < entries; ++i) {
-        const int mark = ByteAt(section, q);
-        if (mark < LONG_TEXT_BASE) break;
-        q += mark - LONG_TEXT_BASE;
-        if (q + 1 > n) break;
-        ++q;
+    if (r.Remaining() < MORE_TO_COME) return false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto mark = r.U8(); // K texts: 0xC0 + length, then the text; fewer than K fail here
+        if (r.Failed() || mark < LONG_TEXT_BASE) return false;
+        const std::size_t length = mark - LONG_TEXT_BASE;
+        // The table's own length rule: a text said to be one byte longer than the bytes left still ends the table
+        // at the end of the section. Nothing of the texts is read, so no byte past the end is taken.
+        if (length > r.Remaining()) return length == r.Remaining() + 1;
+        r.Skip(length);
     }
-    return q == n;
+    return !r.Failed() && r.Remaining() == 0;
 }
 
 void DecodeDplusChannels(TEpgStore& store, TDplusSection section) noexcept
@@ -158,19 +155,35 @@ void DecodeDplusChannels(TEpgStore& store, TDplusSection section) noexcept
 
 bool IsValidDplusThemeTable(TDplusSection section) noexcept
 {
-    const int n = Size(section);
-    if (n <= 5 || ByteAt(section, 3) != THEME_TABLE) return false;
+    const std::size_t n = section.size();
+    if (n <= 5) return false;
+    TByteReader r(section);
+    r.Skip(3);                         // 0-2: table id, flags and length
+    const auto kind = r.U8();          // 3: 1 = theme table
+    const std::size_t groups = r.U8(); // 4: G, number of theme groups
+    const auto firstHigh = r.U8();     // 5: high byte of group 0's record offset
+    r.Skip(1);                         // 6: its low byte
+    const auto secondHigh = r.U8();    // 7: high byte of group 1's record offset
+    r.Skip(1);                         // 8: its low byte
+    const auto thirdHigh = r.U8();     // 9: high byte of group 2's record offset
+    if (r.Failed() || kind != THEME_TABLE) return false;
     // The high bytes of the first three group offsets cannot point past the section.
-    const int highest = n / 256;
-    if (ByteAt(section, 5) > highest || ByteAt(section, 7) > highest || ByteAt(section, 9) > highest) return false;
-    const int groups = ByteAt(section, 4);
+    const std::size_t highest = n / 256;
+    if (firstHigh > highest || secondHigh > highest || thirdHigh > highest) return false;
     if (2 * groups + 4 >= n - 1) return false;
+
     // The last group: only its own name, and that name ends the section.
-    const int group = U16At(section, 2 * groups + 3) + THEME_OFFSET_BASE;
-    if (group + 1 >= n || ByteAt(section, group) != LONG_TEXT_BASE || group + 2 >= n) return false;
-    const int name = U16At(section, group + 1) + THEME_OFFSET_BASE;
-    if (name + 1 >= n) return false;
-    return name + 1 + ByteAt(section, name) - THEME_NAME_BASE == n;
+    TByteReader offsets = ReaderAt(section, 2 * groups + 3); // 3 + 2G: offset of the last group's record
+    const std::size_t record = offsets.U16() + THEME_OFFSET_BASE;
+    TByteReader group = ReaderAt(section, record);
+    const auto count = group.U8();                              // record: 0xC0 + m, m = 0
+    const std::size_t nameAt = group.U16() + THEME_OFFSET_BASE; // record + 1: offset of the group's name
+    if (offsets.Failed() || group.Failed() || count != LONG_TEXT_BASE) return false;
+    TByteReader name = ReaderAt(section, nameAt);
+    const auto mark = name.U8(); // name: 0xE0 + L, L at least 1
+    if (name.Failed() || mark <= THEME_NAME_BASE) return false;
+    name.Skip(mark - THEME_NAME_BASE); // the name's L bytes, the last of the section
+    return !name.Failed() && name.Remaining() == 0;
 }
 
 void DecodeDplusThemes(TEpgStore& store, TDplusSection section) noexcept
@@ -179,19 +192,25 @@ void DecodeDplusThemes(TEpgStore& store, TDplusSection section) noexcept
     try {
         std::vector<std::string> names = store.ThemeNames;
         std::vector<int> groupStarts = store.ThemeGroupStarts;
-        const int groups = ByteAt(section, 4);
-        for (int g = 0; g < groups; ++g) {
+        TByteReader r(section);
+        r.Skip(4);                         // 0-3: table id, flags, length, table kind
+        const std::size_t groups = r.U8(); // 4: G, then the G offsets of the group records (inside: checked)
+        for (std::size_t g = 0; g < groups; ++g) {
             groupStarts.push_back(static_cast<int>(names.size()));
-            // Group record: 0xC0 + m, then m + 1 name offsets (the group's own name, then its m themes).
-            const int record = U16At(section, 5 + 2 * g) + THEME_OFFSET_BASE;
-            const int themes = ByteAt(section, record) - LONG_TEXT_BASE;
-            for (int t = 0; t <= themes; ++t) {
-                // Name record: 0xE0 + L, then L bytes. One the section does not hold is kept as an empty name,
-                // so the positions of the names after it stay right.
-                const int name = U16At(section, record + 1 + 2 * t) + THEME_OFFSET_BASE;
-                names.push_back(TextAt(section, name + 1, ByteAt(section, name) - THEME_NAME_BASE));
+            const std::size_t at = r.U16() + THEME_OFFSET_BASE; // 5 + 2g: offset of group g's record
+            // Group record: 0xC0 + m, then m + 1 name offsets (the group's own name, then its m themes). A record
+            // the section does not hold, or one not marked 0xC0 + m, gives its group no names.
+            TByteReader record = ReaderAt(section, at);
+            const auto count = record.U8();
+            if (record.Failed() || count < LONG_TEXT_BASE) continue;
+            for (std::size_t t = 0; t <= std::size_t{count} - LONG_TEXT_BASE; ++t) {
+                // A name whose offset or record the section does not hold is kept as an empty name, so the
+                // positions of the names after it stay right.
+                const std::size_t nameAt = record.U16() + THEME_OFFSET_BASE; // 1 + 2t: offset of name t
+                names.push_back(record.Failed() ? std::string() : ThemeNameAt(section, nameAt));
             }
         }
+        if (r.Failed()) return; // cannot happen after the check above
         store.ThemeNames = std::move(names);
         store.ThemeGroupStarts = std::move(groupStarts);
     } catch (...) {
@@ -204,23 +223,26 @@ void DecodeDplusThemes(TEpgStore& store, TDplusSection section) noexcept
 
 bool IsValidDplusEventSection(TDplusSection section) noexcept
 {
-    const int n = Size(section);
-    int s = FIRST_EVENT_RECORD;
-    while (s < n - 1) {
-        if (s + 11 >= n) return false;
-        const int mark = ByteAt(section, s + 10);
-        if (mark <= LONG_TEXT_BASE) return false; // a title of at least one byte
-        const int length = mark - LONG_TEXT_BASE;
-        if (s + EVENT_FIXED_SIZE + length > n || ByteAt(section, s + 14 + length) != RECORD_END) return false;
-        s += EVENT_FIXED_SIZE + length;
+    TByteReader r(section);
+    r.Skip(FIRST_EVENT_RECORD); // 0-17: header and the section's theme group; the records follow to the end
+    while (r.Remaining() > 1) {
+        r.Skip(10);               // 0-9: channel, date, start, duration
+        const auto mark = r.U8(); // 10: 0xC0 + L, a title of at least one byte
+        if (r.Failed() || mark <= LONG_TEXT_BASE) return false;
+        r.Skip(mark - LONG_TEXT_BASE + 3); // 11: title; 11+L: theme; 12+L: event id
+        const auto end = r.U8();           // 14+L: 0xFF
+        if (r.Failed() || end != RECORD_END) return false;
     }
-    return s == n;
+    return !r.Failed() && r.Remaining() == 0;
 }
 
 void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) noexcept
 {
     if (section.empty() || section.back() != RECORD_END || !IsValidDplusEventSection(section)) return;
-    const auto groupStart = GroupStart(store, ByteAt(section, EVENT_GROUP_OFFSET) - LONG_TEXT_BASE);
+    TByteReader header = ReaderAt(section, EVENT_GROUP_OFFSET);
+    const auto groupMark = header.U8(); // 7: 0xC0 + theme group of every event of the section
+    if (header.Failed()) return;        // cannot happen after the check above
+    const auto groupStart = GroupStart(store, groupMark - LONG_TEXT_BASE);
 
     for (std::size_t at = FIRST_EVENT_RECORD; at + 1 < section.size();) {
         TByteReader r(section.subspan(at));
@@ -247,7 +269,8 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
             program.Minute = minute;
             program.Duration = duration;
             program.Title = TextOf(title);
-            program.StartTime = IncMinute(IncHour(DateOfMjd(mjd), hour + hourBias), minute);
+            // In 64 bits: a bias near either end of int must not overflow when the hour is added to it.
+            program.StartTime = IncMinute(IncHour(DateOfMjd(mjd), std::int64_t{hour} + hourBias), minute);
             program.Day = static_cast<std::uint8_t>(IsoDayOfWeek(program.StartTime));
             program.ThemeText = ThemeText(store, groupStart, theme);
             program.ProgramId = static_cast<std::uint32_t>(idHigh << 8 | idLow);

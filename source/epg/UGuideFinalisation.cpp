@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,7 @@ struct TMediaHighwayContext
 bool FinaliseMediaHighway(Tprogram& program, const TMediaHighwayContext& context)
 {
     const auto& theme = context.Store.ThemeTable[program.ThemeIndex];
-    program.ThemeText = CleanText(std::string(theme.begin(), theme.end()));
+    program.ThemeText = CleanOneLineText(std::string(theme.begin(), theme.end()));
 
     if (program.Hour <= 5) {
         if (context.SmallHoursNextDay) ++program.Day;
@@ -89,6 +90,8 @@ bool FinaliseMediaHighway(Tprogram& program, const TMediaHighwayContext& context
 
 void FinaliseDigitalPlus(Tprogram& program, const TEpgStore& store, std::size_t summaryCount)
 {
+    // The decoder joined the broadcast group and theme names as they came; they are cleaned like MediaHighway's.
+    program.ThemeText = CleanOneLineText(std::move(program.ThemeText));
     // Summaries are keyed by the 16-bit event id the decoder kept in ProgramId.
     const std::uint16_t summary = SummaryNumber(store.SummaryIdList.IndexOf(program.ProgramId & 0xFFFFu), summaryCount);
     if (summary != 0) {
@@ -115,8 +118,11 @@ void FinaliseGuide(TEpgStore& store, int hourBias)
     }
 
     // Every list is rebuilt, not only those up to ChannelCount, so each programme is in its channel's list once.
-    for (std::size_t channel = 1; channel < TEpgStore::CHANNEL_SLOTS; ++channel)
+    // A channel name is written on one line of the guide file; the writer cleans the rest of it.
+    for (std::size_t channel = 1; channel < TEpgStore::CHANNEL_SLOTS; ++channel) {
         store.ClearEvents(channel);
+        store.Channels[channel].ChannelName = BlankLineBreaks(std::move(store.Channels[channel].ChannelName));
+    }
 
     const TMediaHighwayContext mediaHighway{.Store = store,
                                             .SummaryIds = summaryIds,
@@ -127,7 +133,7 @@ void FinaliseGuide(TEpgStore& store, int hourBias)
 
     for (std::size_t k = 1; k <= programCount; ++k) {
         Tprogram& program = store.Programs[k];
-        program.Title = CleanText(std::move(program.Title));
+        program.Title = CleanOneLineText(std::move(program.Title));
         store.ProgramIdList.Append(program.ProgramId);
         program.SummaryIndex = 0;
 

@@ -12,4 +12,7 @@ class TEpgStore;
 /// A programme is kept out of every channel list, and so is neither shown nor written, when its channel is 0 or
 /// when its MediaHighway hour code (28 to 31) or minute (60 to 63) is no time of day; its other fields are
 /// finalised like the rest, its start being midnight of its day plus the bias.
+///
+/// Titles and theme texts of both formats are cleaned, and so are summaries; line breaks in titles, theme texts
+/// and channel names become blanks (the guide file holds each of them on one line), summaries keep theirs.
 void FinaliseGuide(TEpgStore& store, int hourBias);

@@ -13,3 +13,9 @@ std::string TrimText(std::string text);
 
 /// Replaces every character of the cleaning set by a blank, then trims: " abc&def\x01 " gives "abc def".
 std::string CleanText(std::string text);
+
+/// Replaces every line feed and carriage return by a blank, for a text the guide file holds on one line.
+std::string BlankLineBreaks(std::string text);
+
+/// CleanText for a text the guide file holds on one line (titles, themes): line breaks become blanks as well.
+std::string CleanOneLineText(std::string text);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,12 +86,16 @@ TEST_F(DplusDecoderTest, ChannelTableThatDoesNotEndWithItsLastTextIsRejected)
     tooManyRecords[120] = 200;
     TBytes textNotMarked = valid; // the first of the K texts, 0xC0 + 3, made a plain byte
     textNotMarked[textNotMarked.size() - 8] = 0x03;
+    TBytes fewerTexts = valid; // the second of the K = 2 texts left off: the table ends after the first
+    fewerTexts.resize(fewerTexts.size() - 4);
     const TRow rows[] = {
         {"a byte after the last text", longer},
         {"last text two bytes short", shorter},
         {"more channel records than the section holds", tooManyRecords},
         {"a text without its 0xC0 mark", textNotMarked},
         {"shorter than 122 bytes", TBytes(valid.begin(), valid.begin() + 121)},
+        // Read as a zero byte past the end, the missing text's mark once let this table through.
+        {"fewer texts than entries", fewerTexts},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,6 +104,11 @@ TEST_F(DplusDecoderTest, ChannelTableThatDoesNotEndWithItsLastTextIsRejected)
         EXPECT_TRUE(store.ChannelsWanted);
         EXPECT_EQ(store.ChannelCount, 0);
     }
+
+    // The table's own length rule: a last text said to be one byte longer than what is left still ends it.
+    TBytes lastTextOneShort = valid;
+    lastTextOneShort.pop_back();
+    EXPECT_TRUE(IsValidDplusChannelTable(lastTextOneShort));
 }
 
 // ---- themes ---------------------------------------------------------------------------------------------------
@@ -139,6 +149,19 @@ TEST_F(DplusDecoderTest, ThemeNameOutsideTheSectionIsKeptEmptySoTheOthersKeepThe
     EXPECT_EQ(store.ThemeNames[0], "CINE");
     EXPECT_EQ(store.ThemeNames[1], "");
     EXPECT_EQ(store.ThemeNames[2], "COMEDIA");
+}
+
+TEST_F(DplusDecoderTest, GroupRecordOutsideTheSectionGivesItsGroupNoNames)
+{
+    TBytes section = ThemeSection(THEMES);
+    // Group 1's record offset (bytes 7-8) made to point past the end; its high byte stays within the check.
+    section[8] = static_cast<std::uint8_t>(section.size());
+    ASSERT_TRUE(IsValidDplusThemeTable(section));
+    Feed(section);
+    EXPECT_FALSE(store.ThemesWanted);
+    const std::vector<std::string> names = {"CINE", "ACCI\xD3N", "COMEDIA", "INFANTIL"};
+    EXPECT_EQ(store.ThemeNames, names);
+    EXPECT_EQ(store.ThemeGroupStarts, (std::vector<int>{0, 3, 3}));
 }
 
 // ---- events ---------------------------------------------------------------------------------------------------
@@ -186,6 +209,27 @@ TEST_F(DplusDecoderTest, EventStartTimeKeyAndFieldsFromTheRecord)
         EXPECT_EQ(p.ThemeIndex, 0);
         EXPECT_FALSE(p.SummaryFlag);
         EXPECT_EQ(rowStore.ProgramIdList.IndexOf(row.key), 0);
+    }
+}
+
+TEST_F(DplusDecoderTest, HourBiasAtEitherEndOfIntIsAddedInFullWithoutOverflow)
+{
+    // No bias the window offers comes near these, but the decoder adds whatever it is given exactly, in a type
+    // wide enough for the broadcast hour as well (the sanitizer build checks that nothing overflows).
+    const TBytes section = EventSection(0, {{.Channel = 3}});
+    for (const int bias : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE("bias " + std::to_string(bias));
+        TEpgStore rowStore;
+        TDplusDecoder rowDecoder(rowStore);
+        rowDecoder.OnSection(ThemeSection(THEMES));
+        rowDecoder.SetHourBias(bias);
+        rowDecoder.OnSection(section);
+        ASSERT_EQ(rowStore.ProgramCount, 1);
+        const Tprogram& p = rowStore.Programs[1];
+        EXPECT_DOUBLE_EQ(p.StartTime, DateOfMjd(54466) + (21.0 + bias) / 24.0 + 30.0 / 1440.0);
+        EXPECT_EQ(p.Hour, 21);
+        EXPECT_EQ(p.Day, 0) << "a start that far off has no calendar date";
+        EXPECT_EQ(p.EventKey, 4'000'000u) << "the channel number, then zeros for the missing date";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -197,6 +198,26 @@ TEST_F(GuideFinalisation, PlacesMediaHighwayCodesOnDatesAndHours)
     }
 }
 
+TEST_F(GuideFinalisation, HourBiasAtEitherEndOfIntIsAddedInFull)
+{
+    // Far beyond the biases the window offers; the start simply leaves the calendar, nothing overflows (the
+    // sanitizer build checks that).
+    for (const int bias : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE("bias " + std::to_string(bias));
+        store.Reset(SCAN_START);
+        store.ChannelCount = 1;
+        AddRaw(1, 3, 20, 0); // 16:00 on the scan day
+
+        FinaliseGuide(store, bias);
+
+        const Tprogram& p = store.Programs[1];
+        EXPECT_DOUBLE_EQ(p.StartTime, EncodeDateTime(2005, 3, 9, 16, 0, 0, 0) + bias / 24.0);
+        EXPECT_EQ(p.Hour, 16);
+        EXPECT_EQ(p.Day, 0) << "a start that far off has no calendar date";
+        EXPECT_EQ(List(1), std::vector<std::uint16_t>{1});
+    }
+}
+
 TEST_F(GuideFinalisation, SwapsDurationsAndCleansTitlesAndThemes)
 {
     const std::string theme = "Cine & \"Drama\"";
@@ -225,9 +246,9 @@ TEST_F(GuideFinalisation, KeepsCodesWithoutATimeOfDayOutOfEveryListAndFinishesTh
     AddRaw(2, 3, 20, 61); // 3: minute 61
     AddRaw(1, 3, 20, 0);  // 4: 16:00
     AddRaw(1, 3, 28, 0);  // 5: the edges of the two ranges
-    AddRaw(2, 3, 31, 0);  // 6
-    AddRaw(2, 3, 20, 60); // 7
-    AddRaw(2, 3, 20, 63); // 8
+    AddRaw(2, 3, 31, 0);  // 6: hour code 31
+    AddRaw(2, 3, 20, 60); // 7: minute 60
+    AddRaw(2, 3, 20, 63); // 8: minute 63
     AddRaw(2, 3, 27, 59); // 9: 23:59, the last valid time
     AddRaw(0, 3, 20, 0);  // 10: channel 0 has no list
     AddRaw(3, 3, 20, 0);  // 11: after channel 0, still listed
