@@ -26,7 +26,7 @@ template <typename TResult, typename TCall> TResult Guarded(TResult failure, TCa
 
 extern "C" {
 
-std::int32_t DVBCALL DVBGetCoreVer(std::int32_t) noexcept
+std::int32_t DVBCALL DVBGetCoreVer(std::int32_t /*reserved*/) noexcept
 {
     return DVBCORE_VERSION;
 }
@@ -36,13 +36,14 @@ std::int32_t DVBCALL DVBInit(const TDVBCardType* cardType) noexcept
     return Guarded(RESULT_FAILED, [&] { return TDVBCoreInstance::Get().Init(cardType); });
 }
 
-std::int32_t DVBCALL DVBParams(const std::uint8_t* block, std::int32_t) noexcept
+std::int32_t DVBCALL DVBParams(const std::uint8_t* block, std::int32_t /*mode*/) noexcept
 {
     return Guarded(RESULT_FAILED, [&] { return TDVBCoreInstance::Get().Params(block); });
 }
 
-std::uint32_t DVBCALL DVBAddFilter(std::int32_t pid, TDVBCallback callback, std::intptr_t argument, std::int32_t,
-                                   std::int32_t, std::int32_t) noexcept
+std::uint32_t DVBCALL DVBAddFilter(std::int32_t pid, TDVBCallback callback, std::intptr_t argument,
+                                   std::int32_t /*reserved1*/, std::int32_t /*reserved2*/,
+                                   std::int32_t /*reserved3*/) noexcept
 {
     return Guarded(std::uint32_t{0}, [&] { return TDVBCoreInstance::Get().AddFilter(pid, callback, argument); });
 }
@@ -57,7 +58,7 @@ std::int32_t DVBCALL DVBGetTunerInfo(std::uint8_t* info) noexcept
     return Guarded(RESULT_FAILED, [&] { return TDVBCoreInstance::Get().GetTunerInfo(info); });
 }
 
-std::int32_t DVBCALL DVBClose(std::int32_t) noexcept
+std::int32_t DVBCALL DVBClose(std::int32_t /*reserved*/) noexcept
 {
     return Guarded(RESULT_FAILED, [&] { return TDVBCoreInstance::Get().Close(); });
 }
@@ -70,7 +71,7 @@ void DVBCALL DVBSetProgramFolder(const char* folder) noexcept
     });
 }
 
-std::int32_t DVBCALL DVBGetSourceState(std::int32_t) noexcept
+std::int32_t DVBCALL DVBGetSourceState(std::int32_t /*reserved*/) noexcept
 {
     return Guarded(DVB_SOURCE_DELIVERING, [] { return TDVBCoreInstance::Get().SourceState(); });
 }

@@ -13,20 +13,21 @@ namespace {
 constexpr int SETTLE_MS = 1000;      // after opening the card or removing an abandoned scan's filters
 constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
 
-// The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter.
+// The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter. The
+// contract carries it as an integer, so the casts back to the decoder are the contract's, not a choice.
 void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
 {
-    reinterpret_cast<TMHWDecoder*>(argument)->OnTitleData(data, length);
+    reinterpret_cast<TMHWDecoder*>(argument)->OnTitleData(data, length); // NOLINT(performance-no-int-to-ptr)
 }
 
 void DVBCALL MhwSummaryCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
 {
-    reinterpret_cast<TMHWDecoder*>(argument)->OnSummaryData(data, length);
+    reinterpret_cast<TMHWDecoder*>(argument)->OnSummaryData(data, length); // NOLINT(performance-no-int-to-ptr)
 }
 
 void DVBCALL DigitalPlusCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
 {
-    reinterpret_cast<TDplusDecoder*>(argument)->OnData(data, length);
+    reinterpret_cast<TDplusDecoder*>(argument)->OnData(data, length); // NOLINT(performance-no-int-to-ptr)
 }
 
 /// What the user is told when the source can deliver nothing more; empty while it still may.
@@ -90,6 +91,8 @@ TScanControl::~TScanControl()
     Shutdown();
 }
 
+// Not const: it changes the capture library's state through the table's function pointer.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 std::uint32_t TScanControl::AddFilter(std::int32_t pid, TDVBCallback callback, void* context)
 {
     if (!m_capture.DVBAddFilter) return 0;
@@ -105,7 +108,7 @@ void TScanControl::RemoveFilters()
 
 TBeginResult TScanControl::BeginScan(int section, int hourBias)
 {
-    // 1: abandon a running scan (the card stays open), or open the card.
+    // Abandon a running scan (the card stays open), or open the card.
     const bool restart = m_cardOpen;
     if (restart) {
         if (m_capture.DVBDelFilter) {
@@ -118,12 +121,12 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
         m_cardOpen = true;
     }
     m_phase = TScanPhase::Idle;
-    // 2: let the card settle; no callback of the abandoned scan can run after this wait.
+    // Let the card settle; no callback of the abandoned scan can run after this wait.
     m_clock.SleepMs(SETTLE_MS);
     ReleaseSectionFilter();
-    // 3
+    // The store starts afresh for the new scan.
     m_store.Reset(m_clock.Now());
-    // 4: the scan section and the tuning.
+    // The scan section and the tuning.
     const std::string name = ScanSection(section);
     m_store.ProviderName = m_settings.ReadString(name, "Name", "orbilista");
     TScanTuning tuning;
@@ -134,12 +137,12 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     m_tuning = MakeTuningBlock(tuning, m_tuning.DiseqcCode);
     m_tunedMegahertz = tuning.Freq;
     if (m_capture.DVBParams) m_capture.DVBParams(m_tuning.Block.data(), DVBPARAMS_MODE);
-    // 5
+    // The capture thread must keep up with the stream.
     m_priority.Raise();
-    // 6: only the exact name selects the Digital+ format.
+    // Only the exact name selects the Digital+ format.
     m_store.DigitalPlusMode = m_store.ProviderName == DIGITAL_PLUS;
     m_dplus.SetHourBias(hourBias);
-    // 7
+    // The capture filters of the format: PID 561 through the section filter, or PIDs 210 and 211.
     if (m_store.DigitalPlusMode) {
         SetUpSectionFilter(TDplusDecoder::CHANNEL_TABLE_IDS);
         m_primaryFilter = AddFilter(TDplusDecoder::PID_CHANNELS, &DigitalPlusCallback, &m_dplus);
@@ -149,7 +152,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
         m_secondaryFilter = AddFilter(TMHWDecoder::PID_SUMMARIES, &MhwSummaryCallback, &m_mhw);
         m_phase = TScanPhase::MediaHighway;
     }
-    // 8: the host starts its poll timer.
+    // The host starts its poll timer.
     m_cardOpen = true;
     return restart ? TBeginResult::Restarted : TBeginResult::Started;
 }
@@ -183,16 +186,16 @@ TScanProgress TScanControl::Poll()
     // callback, so what is read below is all the scan will get.
     const std::int32_t source =
         m_cardOpen && m_capture.DVBGetSourceState ? m_capture.DVBGetSourceState(0) : DVB_SOURCE_DELIVERING;
-    // 1: the signal level.
+    // The signal level.
     m_tunerInfo.fill(0);
     if (m_capture.DVBGetTunerInfo) m_capture.DVBGetTunerInfo(m_tunerInfo.data());
     const int level = m_tunerInfo[TUNER_INFO_LEVEL_OFFSET] | (m_tunerInfo[TUNER_INFO_LEVEL_OFFSET + 1] << 8);
     progress.Level = std::min(level, 100);
-    // 2: the counts.
+    // The counts.
     progress.Channels = m_store.ChannelCount.load();
     progress.Events = m_store.ProgramCount.load();
     progress.Descriptions = m_store.SummaryCount.load();
-    // 3: a Digital+ scan moves on from PID to PID as its tables complete.
+    // A Digital+ scan moves on from PID to PID as its tables complete.
     if (m_cardOpen && m_store.DigitalPlusMode) {
         if (!m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() && m_pid564SwitchPending) {
             m_pid564SwitchPending = false;
@@ -205,7 +208,7 @@ TScanProgress TScanControl::Poll()
                                  TScanPhase::DigitalPlusSummaries);
         }
     }
-    // 4
+    // Complete when no table is wanted any more; a source that can deliver nothing more ends the scan now.
     progress.Complete = m_cardOpen && !m_store.ChannelsWanted.load() && !m_store.ThemesWanted.load() &&
                         !m_store.EventsWanted.load() && !m_store.SummariesWanted.load();
     progress.Phase = m_phase;
@@ -222,17 +225,17 @@ TScanProgress TScanControl::Poll()
 TScanEnd TScanControl::EndScan(int hourBias)
 {
     TScanEnd end;
-    // 2-5: after DVBClose no callback can reach the decoders or the section filter any more.
+    // After DVBClose no callback can reach the decoders or the section filter any more.
     RemoveFilters();
     CloseCard();
-    // 6
+    // Clean, order and match the guide before it is written.
     FinaliseGuide(m_store, hourBias);
-    // 7: written only when the store holds a channel; a failed write keeps the previous file.
+    // Written only when the store holds a channel; a failed write keeps the previous file.
     const TScanSaveResult saved = SaveScanGuide(m_store, m_folders, hourBias);
     end.Written = saved.Written;
     end.Save = saved.File;
     end.LeftOut = saved.LeftOut;
-    // 8: "Provider" names the guide file even when nothing was written, so an older file of that name loads.
+    // "Provider" names the guide file even when nothing was written, so an older file of that name loads.
     end.GuidePath = m_folders.DataFile(m_store.ProviderName + ".xml");
     try {
         m_settings.WriteString(SECTION_MAIN, "Provider", end.GuidePath);

@@ -220,7 +220,7 @@ double NowLocal()
     const auto sinceEpoch = system_clock::now().time_since_epoch();
     const auto wholeSeconds = floor<seconds>(sinceEpoch);
     const auto ms = duration_cast<milliseconds>(sinceEpoch - wholeSeconds).count();
-    const std::time_t now = static_cast<std::time_t>(wholeSeconds.count());
+    const auto now = static_cast<std::time_t>(wholeSeconds.count());
     std::tm local{};
 #ifdef _WIN32
     const bool ok = localtime_s(&local, &now) == 0;

@@ -20,7 +20,6 @@ constexpr std::uint8_t LONG_TEXT_BASE = 0xC0; ///< 0xC0 + length: channel texts,
 
 constexpr std::uint8_t THEME_TABLE = 1;
 constexpr std::size_t THEME_OFFSET_BASE = 3; ///< a stored offset v designates section offset v + 3
-constexpr std::size_t FIRST_GROUP_OFFSET = 5;
 constexpr std::uint8_t THEME_NAME_BASE = 0xE0;
 
 constexpr std::size_t EVENT_GROUP_OFFSET = 7;

@@ -56,14 +56,14 @@ void TAnchoredLayout::ParentResized(QSize size)
         QRect r = entry.Control->geometry();
         const std::int64_t right = std::int64_t{size.width()} - entry.RightGap;
         const std::int64_t bottom = std::int64_t{size.height()} - entry.BottomGap;
-        if (entry.Anchors & akRight) {
-            if (entry.Anchors & akLeft)
+        if ((entry.Anchors & AnchorRight) != 0) {
+            if ((entry.Anchors & AnchorLeft) != 0)
                 r.setWidth(ToInt(std::max<std::int64_t>(0, right - r.x())));
             else
                 r.moveLeft(ToInt(right - r.width()));
         }
-        if (entry.Anchors & akBottom) {
-            if (entry.Anchors & akTop)
+        if ((entry.Anchors & AnchorBottom) != 0) {
+            if ((entry.Anchors & AnchorTop) != 0)
                 r.setHeight(ToInt(std::max<std::int64_t>(0, bottom - r.y())));
             else
                 r.moveTop(ToInt(bottom - r.height()));

@@ -10,10 +10,10 @@
 class QWidget;
 
 enum TAnchor : unsigned {
-    akLeft = 1,
-    akTop = 2,
-    akRight = 4,
-    akBottom = 8,
+    AnchorLeft = 1,
+    AnchorTop = 2,
+    AnchorRight = 4,
+    AnchorBottom = 8,
 };
 
 class TAnchoredLayout

@@ -79,7 +79,7 @@ void TForm1::PlaceControls()
     const QFont arial(QStringLiteral("Arial"), 10);
     setFont(arial);
 
-    m_anchors.Add(&ChannelTree, akLeft | akTop | akBottom, {0, 0, 193, 369}, DESIGN_CLIENT);
+    m_anchors.Add(&ChannelTree, AnchorLeft | AnchorTop | AnchorBottom, {0, 0, 193, 369}, DESIGN_CLIENT);
     ChannelTree.setHeaderHidden(true);
     ChannelTree.setIndentation(19);
     ChannelTree.setRootIsDecorated(false);
@@ -88,7 +88,7 @@ void TForm1::PlaceControls()
     ChannelTree.setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     ChannelTree.setItemsExpandable(true);
 
-    m_anchors.Add(&ProgramList, akLeft | akTop | akRight | akBottom, {194, 0, 597, 229}, DESIGN_CLIENT);
+    m_anchors.Add(&ProgramList, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom, {194, 0, 597, 229}, DESIGN_CLIENT);
     ProgramList.setColumnCount(5);
     ProgramList.setHeaderLabels({QStringLiteral("Day"), QStringLiteral("Time"), QStringLiteral("Short description"),
                                  QStringLiteral("Duration"), QStringLiteral("Theme")});
@@ -109,16 +109,16 @@ void TForm1::PlaceControls()
         if (width < minimum) ProgramList.header()->resizeSection(column, minimum);
     });
 
-    m_anchors.Add(&DescText, akLeft | akRight | akBottom, {194, 228, 597, 142}, DESIGN_CLIENT);
+    m_anchors.Add(&DescText, AnchorLeft | AnchorRight | AnchorBottom, {194, 228, 597, 142}, DESIGN_CLIENT);
     DescText.setReadOnly(true);
     DescText.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    m_anchors.Add(&StatusBar1, akLeft | akBottom, {0, 367, 513, 20}, DESIGN_CLIENT);
-    m_anchors.Add(&ProgressBar1, akLeft | akRight | akBottom, {512, 369, 276, 20}, DESIGN_CLIENT);
+    m_anchors.Add(&StatusBar1, AnchorLeft | AnchorBottom, {0, 367, 513, 20}, DESIGN_CLIENT);
+    m_anchors.Add(&ProgressBar1, AnchorLeft | AnchorRight | AnchorBottom, {512, 369, 276, 20}, DESIGN_CLIENT);
     ProgressBar1.setRange(0, 100);
     ProgressBar1.setValue(0);
     ProgressBar1.setTextVisible(false);
-    m_anchors.Add(&Edit1, akLeft | akBottom, {512, 369, 161, 24}, DESIGN_CLIENT);
+    m_anchors.Add(&Edit1, AnchorLeft | AnchorBottom, {512, 369, 161, 24}, DESIGN_CLIENT);
     Edit1.hide();
 
     for (QWidget* control : std::initializer_list<QWidget*>{&ChannelTree, &ProgramList, &StatusBar1, &ProgressBar1}) {
@@ -214,7 +214,8 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
     SetBounds(DescText, {DescText.x(), descTop, DescText.width(), ProgressBar1.y() - descTop});
 }
 
-void TForm1::MouseMove1(QWidget* control)
+// A member, not static: it is the window's handler of the panes' mouse moves, named as the window's other handlers.
+void TForm1::MouseMove1(QWidget* control) // NOLINT(readability-convert-member-functions-to-static)
 {
     if (control && !control->hasFocus()) control->setFocus(Qt::MouseFocusReason);
 }
@@ -236,7 +237,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::RememberNormalRect()
 {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0) return;
     m_normalRect = QRect(pos(), size());
 }
 
@@ -270,7 +271,7 @@ void TForm1::showEvent(QShowEvent* event)
         const QRect centred(area.x() + (area.width() - m_normalRect.width()) / 2,
                             area.y() + (area.height() - m_normalRect.height()) / 2, m_normalRect.width(),
                             m_normalRect.height());
-        if (windowState() & Qt::WindowMaximized)
+        if (windowState().testFlag(Qt::WindowMaximized))
             m_normalRect = centred;
         else
             move(centred.topLeft());
