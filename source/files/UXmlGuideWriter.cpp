@@ -44,7 +44,7 @@ void AppendChannelId(std::string& out, unsigned number)
 void AppendUnsigned(std::string& out, std::uint32_t value)
 {
     char digits[10];
-    const auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }
 

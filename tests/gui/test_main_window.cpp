@@ -260,8 +260,8 @@ TEST(AnchoredLayout, GapsAtTheEndsOfTheIntRangeDoNotOverflow)
     QWidget stretched(&parent);
     QWidget corner(&parent);
     TAnchoredLayout layout;
-    layout.Add(&stretched, akLeft | akTop | akRight | akBottom, {0, 0, 100, 100}, {400, 300});
-    layout.Add(&corner, akRight | akBottom, {300, 200, 50, 50}, {400, 300});
+    layout.Add(&stretched, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom, {0, 0, 100, 100}, {400, 300});
+    layout.Add(&corner, AnchorRight | AnchorBottom, {300, 200, 50, 50}, {400, 300});
     layout.ParentResized({400, 300});
     // Far edges more than the int range away from the parent's.
     layout.SetBounds(&stretched, QRect(0, 0, 100, -2147483600));
