@@ -1,5 +1,7 @@
-// INI reading and writing on the whole file: small files, read afresh for every value so that an edit by hand
-// between two reads is seen, and replaced atomically on every write.
+// INI reading and writing on the whole file. Reads go through an index of the parsed file that is built again
+// whenever the file's identity (device, inode, size, times) has changed, so an edit by hand between two reads is
+// seen while an unchanged file is parsed once. Every write reads the file afresh under the writer's lock, changes
+// its lines and replaces it atomically, so writers in several processes never lose each other's keys.
 #include "USettingsFile.h"
 
 #include "UAtomicFile.h"
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -162,37 +165,105 @@ bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
     return true;
 }
 
-namespace {
-
-TLines ReadLines(const std::filesystem::path& path)
+/// The first section of each name and the first key of each name in it, by case-folded name.
+class TSettingsIndex
 {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes).Ok) return {};
-    return SplitLines(bytes);
-}
+public:
+    explicit TSettingsIndex(TLines lines) : m_lines(std::move(lines))
+    {
+        // The section being gathered: its span ends at the next section header of any name. Keys before the
+        // first section, and those of a repeated section, are found by no read.
+        std::optional<std::size_t> current;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (const auto name = SectionOf(m_lines[i])) {
+                if (current) m_sections[*current].Span.Last = i;
+                current.reset();
+                const auto [at, added] = m_byName.try_emplace(FoldLatin1(*name), m_sections.size());
+                if (added) {
+                    current = at->second;
+                    m_sections.push_back({TSpan{i, m_lines.size()}, {}});
+                }
+            } else if (const auto key = KeyOf(m_lines[i]); key && current) {
+                m_sections[*current].Keys.try_emplace(FoldLatin1(*key), i);
+            }
+        }
+    }
 
-void Store(const std::filesystem::path& path, const TLines& before, const TLines& after)
-{
-    if (before == after) return;
-    const TFileResult result = WriteFileAtomically(path, JoinLines(after));
-    if (!result.Ok) throw TSettingsWriteError(result.Message);
-}
+    const TLines& Lines() const { return m_lines; }
 
-} // namespace
+    const TSpan* Section(std::string_view name) const
+    {
+        const auto found = m_byName.find(FoldLatin1(name));
+        return found == m_byName.end() ? nullptr : &m_sections[found->second].Span;
+    }
+
+    /// The line of a key in the section (as found by Section), or nothing.
+    std::optional<std::size_t> Key(std::string_view section, std::string_view key) const
+    {
+        const auto found = m_byName.find(FoldLatin1(section));
+        if (found == m_byName.end()) return std::nullopt;
+        const auto& keys = m_sections[found->second].Keys;
+        const auto line = keys.find(FoldLatin1(key));
+        if (line == keys.end()) return std::nullopt;
+        return line->second;
+    }
+
+private:
+    struct TSection
+    {
+        TSpan Span;
+        std::unordered_map<std::string, std::size_t> Keys;
+    };
+
+    TLines m_lines;
+    std::vector<TSection> m_sections;
+    std::unordered_map<std::string, std::size_t> m_byName;
+};
 
 TSettingsFile::TSettingsFile(std::filesystem::path path) : m_path(std::move(path)) {}
+
+std::shared_ptr<const TSettingsIndex> TSettingsFile::Current() const
+{
+    if (m_index && IdentityOf(m_path).SameAs(m_identity)) return m_index;
+    TFileRead read = ReadRegularFile(m_path, MAX_BYTES);
+    // A file that cannot be read gives every default; it is tried again at the next read.
+    m_problem = read.Ok() || read.Status == TReadStatus::Missing ? std::string() : read.Message;
+    m_identity = read.Identity;
+    m_index = std::make_shared<const TSettingsIndex>(read.Ok() ? SplitLines(read.Bytes) : TLines{});
+    return m_index;
+}
+
+std::string TSettingsFile::LastReadProblem() const
+{
+    return m_problem;
+}
+
+template <typename TChange> void TSettingsFile::Modify(TChange change)
+{
+    TAtomicWriter writer(m_path);
+    const TFileRead read = ReadRegularFile(m_path, MAX_BYTES);
+    // Writing back what could not be read would replace the user's file with the one key being written.
+    if (!read.Ok() && read.Status != TReadStatus::Missing)
+        throw TSettingsWriteError("Unable to write the file " + m_path.string() + ": " + read.Reason);
+    const TLines before = SplitLines(read.Bytes);
+    TLines lines = before;
+    change(lines);
+    if (lines == before) return;
+    m_index.reset();
+    const TFileResult result = writer.Commit(JoinLines(lines));
+    if (!result.Ok) throw TSettingsWriteError(result.Message);
+}
 
 std::string TSettingsFile::ReadString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue) const
 {
-    const TLines lines = ReadLines(m_path);
-    const auto span = FindSection(lines, section);
-    if (!span) return std::string(defaultValue);
-    const auto line = FindKey(lines, *span, key);
+    const auto index = Current();
+    const auto line = index->Key(section, key);
     if (!line) return std::string(defaultValue);
+    const std::string& text = index->Lines()[*line];
     std::size_t valueStart = 0;
-    KeyOf(lines[*line], &valueStart);
-    return std::string(Trim(std::string_view(lines[*line]).substr(valueStart)));
+    KeyOf(text, &valueStart);
+    return std::string(Trim(std::string_view(text).substr(valueStart)));
 }
 
 std::int32_t TSettingsFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const
@@ -208,15 +279,16 @@ bool TSettingsFile::ReadBool(std::string_view section, std::string_view key, boo
 
 bool TSettingsFile::SectionExists(std::string_view section) const
 {
-    return FindSection(ReadLines(m_path), section).has_value();
+    return Current()->Section(section) != nullptr;
 }
 
 std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section) const
 {
-    const TLines lines = ReadLines(m_path);
+    const auto index = Current();
     std::vector<std::string> keys;
-    const auto span = FindSection(lines, section);
+    const TSpan* span = index->Section(section);
     if (!span) return keys;
+    const TLines& lines = index->Lines();
     for (std::size_t i = span->First + 1; i < span->Last; ++i)
         if (const auto key = KeyOf(lines[i]); key && !key->empty()) keys.emplace_back(*key);
     return keys;
@@ -224,26 +296,24 @@ std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section
 
 void TSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const TLines before = ReadLines(m_path);
-    TLines lines = before;
-    const std::string entry = std::string(key) + "=" + OneLine(value);
-
-    const auto span = FindSection(lines, section);
-    if (!span) {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
-    } else if (const auto line = FindKey(lines, *span, key)) {
-        // Keep the key as it is spelled in the file; only the value changes.
-        std::size_t valueStart = 0;
-        KeyOf(lines[*line], &valueStart);
-        lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
-    } else {
-        std::size_t at = span->Last;
-        while (at > span->First + 1 && Trim(lines[at - 1]).empty())
-            --at;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    }
-    Store(m_path, before, lines);
+    Modify([&](TLines& lines) {
+        const std::string entry = std::string(key) + "=" + OneLine(value);
+        const auto span = FindSection(lines, section);
+        if (!span) {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        } else if (const auto line = FindKey(lines, *span, key)) {
+            // Keep the key as it is spelled in the file; only the value changes.
+            std::size_t valueStart = 0;
+            KeyOf(lines[*line], &valueStart);
+            lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
+        } else {
+            std::size_t at = span->Last;
+            while (at > span->First + 1 && Trim(lines[at - 1]).empty())
+                --at;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    });
 }
 
 void TSettingsFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
@@ -258,10 +328,9 @@ void TSettingsFile::WriteBool(std::string_view section, std::string_view key, bo
 
 void TSettingsFile::EraseSection(std::string_view section)
 {
-    const TLines before = ReadLines(m_path);
-    TLines lines = before;
-    while (const auto span = FindSection(lines, section))
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->First),
-                    lines.begin() + static_cast<std::ptrdiff_t>(span->Last));
-    Store(m_path, before, lines);
+    Modify([&](TLines& lines) {
+        while (const auto span = FindSection(lines, section))
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->First),
+                        lines.begin() + static_cast<std::ptrdiff_t>(span->Last));
+    });
 }
