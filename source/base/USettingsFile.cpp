@@ -165,59 +165,153 @@ bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
     return true;
 }
 
-/// The first section of each name and the first key of each name in it, by case-folded name.
+namespace {
+
+/// FNV-1a over the case-folded bytes, so names that differ only in case hash alike.
+std::uint64_t FoldedHash(std::string_view text, std::uint64_t section = 0)
+{
+    std::uint64_t hash = 14695981039346656037ull ^ (section * 0x9E3779B97F4A7C15ull);
+    for (const char c : text)
+        hash = (hash ^ FoldLatin1(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return hash ^ (hash >> 29);
+}
+
+/// An open-addressing table of lines by the hash of a name; the name itself is read back from the line, so the
+/// table holds no text and needs one allocation. A slot's line is NONE while it is free.
+class TLineTable
+{
+public:
+    static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+
+    /// The slot of the first entry whose hash matches and for which `same(line, section)` holds, or nullptr.
+    template <typename TSame> const std::pair<std::uint32_t, std::uint32_t>* Find(std::uint64_t hash, TSame same) const
+    {
+        if (m_slots.empty()) return nullptr;
+        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            const TSlot& slot = m_slots[at];
+            if (slot.Entry.first == NONE) return nullptr;
+            if (slot.Hash == hash && same(slot.Entry.first, slot.Entry.second)) return &slot.Entry;
+        }
+    }
+
+    /// Adds an entry unless one that `same` matches is there already; true when added.
+    template <typename TSame> bool Add(std::uint64_t hash, std::uint32_t line, std::uint32_t section, TSame same)
+    {
+        if (Find(hash, same)) return false;
+        if ((m_used + 1) * 2 > m_slots.size()) Grow();
+        Place({hash, {line, section}});
+        ++m_used;
+        return true;
+    }
+
+private:
+    struct TSlot
+    {
+        std::uint64_t Hash = 0;
+        std::pair<std::uint32_t, std::uint32_t> Entry{NONE, 0}; ///< line, section ordinal
+    };
+
+    void Place(const TSlot& entry)
+    {
+        std::size_t at = entry.Hash & (m_slots.size() - 1);
+        while (m_slots[at].Entry.first != NONE)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = entry;
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(std::max<std::size_t>(16, m_slots.size() * 2));
+        old.swap(m_slots);
+        for (const TSlot& slot : old)
+            if (slot.Entry.first != NONE) Place(slot);
+    }
+
+    std::vector<TSlot> m_slots;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+/// The first section of each name and the first key of each name in it, found without regard to case. The index
+/// keeps the file's bytes; its lines are views into them.
 class TSettingsIndex
 {
 public:
-    explicit TSettingsIndex(TLines lines) : m_lines(std::move(lines))
+    explicit TSettingsIndex(std::string bytes) : m_bytes(std::move(bytes))
     {
+        for (std::size_t start = 0; start < m_bytes.size();) {
+            auto end = m_bytes.find('\n', start);
+            if (end == std::string::npos) end = m_bytes.size();
+            std::string_view line(m_bytes.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            m_lines.push_back(line);
+            start = end + 1;
+        }
         // The section being gathered: its span ends at the next section header of any name. Keys before the
         // first section, and those of a repeated section, are found by no read.
-        std::optional<std::size_t> current;
-        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        std::uint32_t current = TLineTable::NONE;
+        for (std::uint32_t i = 0; i < m_lines.size(); ++i) {
             if (const auto name = SectionOf(m_lines[i])) {
-                if (current) m_sections[*current].Span.Last = i;
-                current.reset();
-                const auto [at, added] = m_byName.try_emplace(FoldLatin1(*name), m_sections.size());
-                if (added) {
-                    current = at->second;
-                    m_sections.push_back({TSpan{i, m_lines.size()}, {}});
+                if (current != TLineTable::NONE) m_spans[current].Last = i;
+                const auto ordinal = static_cast<std::uint32_t>(m_spans.size());
+                current = TLineTable::NONE;
+                if (m_sections.Add(FoldedHash(*name), i, ordinal, SameSection(*name))) {
+                    m_spans.push_back({i, m_lines.size()});
+                    current = ordinal;
                 }
-            } else if (const auto key = KeyOf(m_lines[i]); key && current) {
-                m_sections[*current].Keys.try_emplace(FoldLatin1(*key), i);
+            } else if (const auto key = KeyOf(m_lines[i]); key && current != TLineTable::NONE) {
+                m_keys.Add(FoldedHash(*key, current + 1), i, current, SameKey(current, *key));
             }
         }
     }
 
-    const TLines& Lines() const { return m_lines; }
+    const std::vector<std::string_view>& Lines() const { return m_lines; }
 
     const TSpan* Section(std::string_view name) const
     {
-        const auto found = m_byName.find(FoldLatin1(name));
-        return found == m_byName.end() ? nullptr : &m_sections[found->second].Span;
+        const auto* found = m_sections.Find(FoldedHash(name), SameSection(name));
+        return found ? &m_spans[found->second] : nullptr;
     }
 
     /// The line of a key in the section (as found by Section), or nothing.
     std::optional<std::size_t> Key(std::string_view section, std::string_view key) const
     {
-        const auto found = m_byName.find(FoldLatin1(section));
-        if (found == m_byName.end()) return std::nullopt;
-        const auto& keys = m_sections[found->second].Keys;
-        const auto line = keys.find(FoldLatin1(key));
-        if (line == keys.end()) return std::nullopt;
-        return line->second;
+        const auto* found = m_sections.Find(FoldedHash(section), SameSection(section));
+        if (!found) return std::nullopt;
+        const std::uint32_t ordinal = found->second;
+        const auto* line = m_keys.Find(FoldedHash(key, ordinal + 1), SameKey(ordinal, key));
+        if (!line) return std::nullopt;
+        return line->first;
     }
 
 private:
-    struct TSection
+    /// Whether the header at a line names this section.
+    struct TSameSection
     {
-        TSpan Span;
-        std::unordered_map<std::string, std::size_t> Keys;
+        const std::vector<std::string_view>& Lines;
+        std::string_view Name;
+        bool operator()(std::uint32_t line, std::uint32_t) const { return EqualsNoCase(*SectionOf(Lines[line]), Name); }
     };
+    /// Whether the key line at a line, in the section with this ordinal, names this key.
+    struct TSameKey
+    {
+        const std::vector<std::string_view>& Lines;
+        std::uint32_t Ordinal;
+        std::string_view Key;
+        bool operator()(std::uint32_t line, std::uint32_t section) const
+        {
+            return section == Ordinal && EqualsNoCase(*KeyOf(Lines[line]), Key);
+        }
+    };
+    TSameSection SameSection(std::string_view name) const { return {m_lines, name}; }
+    TSameKey SameKey(std::uint32_t ordinal, std::string_view key) const { return {m_lines, ordinal, key}; }
 
-    TLines m_lines;
-    std::vector<TSection> m_sections;
-    std::unordered_map<std::string, std::size_t> m_byName;
+    std::string m_bytes;
+    std::vector<std::string_view> m_lines;
+    std::vector<TSpan> m_spans; ///< of each indexed section, by ordinal
+    TLineTable m_sections;      ///< header lines by folded section name
+    TLineTable m_keys;          ///< key lines by section ordinal and folded key name
 };
 
 TSettingsFile::TSettingsFile(std::filesystem::path path) : m_path(std::move(path)) {}
@@ -229,7 +323,7 @@ std::shared_ptr<const TSettingsIndex> TSettingsFile::Current() const
     // A file that cannot be read gives every default; it is tried again at the next read.
     m_problem = read.Ok() || read.Status == TReadStatus::Missing ? std::string() : read.Message;
     m_identity = read.Identity;
-    m_index = std::make_shared<const TSettingsIndex>(read.Ok() ? SplitLines(read.Bytes) : TLines{});
+    m_index = std::make_shared<const TSettingsIndex>(read.Ok() ? std::move(read.Bytes) : std::string());
     return m_index;
 }
 
@@ -260,10 +354,10 @@ std::string TSettingsFile::ReadString(std::string_view section, std::string_view
     const auto index = Current();
     const auto line = index->Key(section, key);
     if (!line) return std::string(defaultValue);
-    const std::string& text = index->Lines()[*line];
+    const std::string_view text = index->Lines()[*line];
     std::size_t valueStart = 0;
     KeyOf(text, &valueStart);
-    return std::string(Trim(std::string_view(text).substr(valueStart)));
+    return std::string(Trim(text.substr(valueStart)));
 }
 
 std::int32_t TSettingsFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const
@@ -288,7 +382,7 @@ std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section
     std::vector<std::string> keys;
     const TSpan* span = index->Section(section);
     if (!span) return keys;
-    const TLines& lines = index->Lines();
+    const auto& lines = index->Lines();
     for (std::size_t i = span->First + 1; i < span->Last; ++i)
         if (const auto key = KeyOf(lines[i]); key && !key->empty()) keys.emplace_back(*key);
     return keys;
