@@ -160,6 +160,23 @@ TEST_F(TSettingsTest, ARefusedWriteNamesTheFileAndKeepsWhatWasWritten)
     EXPECT_THROW(nowhere.WriteBool("Main", "filterbox", false), TSettingsWriteError);
 }
 
+TEST_F(TSettingsTest, EveryOneOfManySectionsAndKeysIsFound)
+{
+    constexpr int SECTIONS = 3000;
+    std::string text;
+    for (int n = 0; n < SECTIONS; ++n)
+        text += "[Prov" + std::to_string(n) + "]\r\nFreq=" + std::to_string(n) +
+                "\r\nfreq=-1\r\nSR=" + std::to_string(2 * n) + "\r\n";
+    Given(text);
+    for (int n = 0; n < SECTIONS; ++n) {
+        const std::string section = "PROV" + std::to_string(n);
+        ASSERT_EQ(Settings.ReadInteger(section, "FREQ", -2), n) << section;
+        ASSERT_EQ(Settings.ReadInteger(section, "sr", -2), 2 * n) << section;
+    }
+    EXPECT_EQ(Settings.ReadInteger("Prov" + std::to_string(SECTIONS), "Freq", -2), -2);
+    EXPECT_EQ(Settings.ReadInteger("Prov1", "Pol", -2), -2);
+}
+
 TEST_F(TSettingsTest, AFileThatCannotBeReadGivesDefaultsAndRefusesWrites)
 {
     struct TRow
