@@ -1,17 +1,20 @@
-// Temporary file in the target's folder, flushed to disk, then renamed over the target.
+// The target's one temporary is created (or taken over) and locked, written, flushed to disk, then renamed over
+// the target. The lock sits on the temporary itself, so nothing but the target is left once a writer is done.
 #include "UAtomicFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
-#include <memory>
-#include <random>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
+#include <cstdio>
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,21 +22,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// Links followed one by one up to this many; a longer chain (or a loop) is written where it stops.
+constexpr int MAX_LINK_HOPS = 40;
+/// Temporaries of the older naming (".NAME.123456.tmp", one per write) untouched this long are left-overs.
+constexpr auto STALE_AGE = std::chrono::minutes(10);
+
 std::string Describe(const fs::path& target, const std::string& reason)
 {
     return "Unable to write the file " + target.string() + ": " + reason;
 }
 
-struct TFileCloser
+fs::path Resolved(fs::path target)
 {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+    std::error_code ec;
+    for (int hop = 0; hop < MAX_LINK_HOPS && fs::is_symlink(target, ec); ++hop) {
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
 
-fs::path TemporaryBeside(const fs::path& target)
+fs::path TemporaryOf(const fs::path& target)
 {
-    std::random_device seed;
-    const auto suffix = std::to_string(seed() % 1000000u);
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+    return target.parent_path() / ("." + target.filename().string() + ".tmp");
 }
 
 bool IsMarkedReadOnly(const fs::path& target)
@@ -44,62 +56,152 @@ bool IsMarkedReadOnly(const fs::path& target)
     return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-bool FlushToDisk(std::FILE* file)
+/// ".NAME." + 1 to 6 digits + ".tmp": what a killed writer of the older naming left for `name`.
+bool IsOlderTemporary(const std::string& file, const std::string& name)
 {
-    if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
+    const std::string head = "." + name + ".";
+    const std::string tail = ".tmp";
+    if (file.size() <= head.size() + tail.size() || file.compare(0, head.size(), head) != 0) return false;
+    if (file.compare(file.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    return digits.size() <= 6 && digits.find_first_not_of("0123456789") == std::string::npos;
 }
+
+void RemoveOlderTemporaries(const fs::path& target)
+{
+    std::error_code ec;
+    const std::string name = target.filename().string();
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!IsOlderTemporary(it->path().filename().string(), name)) continue;
+        std::error_code entry;
+        if (!it->is_regular_file(entry) || entry) continue;
+        const auto written = it->last_write_time(entry);
+        if (!entry && now - written >= STALE_AGE) fs::remove(it->path(), entry);
+    }
+}
+
+#ifndef _WIN32
+
+bool SameFile(int fd, const fs::path& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+/// Opens the temporary and locks it: the descriptor, or -1 with the reason.
+int OpenLocked(const fs::path& temporary, std::string& reason)
+{
+    // Each new attempt follows a write that another writer finished, so the loop ends when the others pause.
+    for (;;) {
+        // Without waiting and without following a link: whatever sits in the temporary's place is examined first.
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            return -1;
+        }
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            reason = "its temporary " + temporary.filename().string() + " is not a regular file";
+            return -1;
+        }
+        int locked = 0;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        // The writer before us may have renamed this file into the target's place: then start over.
+        if (SameFile(fd, temporary)) return fd;
+        ::close(fd);
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::size_t& written)
+{
+    written = 0;
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+    while (written < bytes.size()) {
+        const ssize_t got = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        written += static_cast<std::size_t>(got);
+    }
+    return ::fsync(fd) == 0;
+}
+
+#endif
 
 } // namespace
 
-TFileResult WriteFileAtomically(const fs::path& target, std::string_view bytes, const TAtomicWriteOptions& options)
+TAtomicWriter::TAtomicWriter(const fs::path& target)
+    : m_target(target), m_resolved(Resolved(target)), m_temporary(TemporaryOf(m_resolved))
+{
+#ifndef _WIN32
+    std::string reason;
+    m_fd = OpenLocked(m_temporary, reason);
+    if (m_fd < 0) {
+        m_opened = TFileResult::Failure(Describe(m_target, reason));
+        return;
+    }
+#endif
+    RemoveOlderTemporaries(m_resolved);
+}
+
+TAtomicWriter::~TAtomicWriter()
 {
     std::error_code ec;
-    if (fs::is_directory(target, ec)) return TFileResult::Failure(Describe(target, "it is a folder"));
-    if (IsMarkedReadOnly(target)) return TFileResult::Failure(Describe(target, "the file is read-only"));
+    // Still locked: no other writer can be using the temporary now.
+    if (m_opened.Ok && !m_done) fs::remove(m_temporary, ec);
+#ifndef _WIN32
+    if (m_fd >= 0) ::close(m_fd);
+#endif
+}
 
-    const fs::path temporary = TemporaryBeside(target);
-    {
-        std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(temporary.string().c_str(), "wb"));
-        if (!file) return TFileResult::Failure(Describe(target, std::strerror(errno)));
+TFileResult TAtomicWriter::Commit(std::string_view bytes)
+{
+    if (!m_opened.Ok) return m_opened;
+    if (m_done) return TFileResult::Failure(Describe(m_target, "it was written already"));
+    std::error_code ec;
+    if (fs::is_directory(m_resolved, ec)) return TFileResult::Failure(Describe(m_target, "it is a folder"));
+    if (IsMarkedReadOnly(m_resolved)) return TFileResult::Failure(Describe(m_target, "the file is read-only"));
 
-        const std::size_t wanted = std::min(bytes.size(), options.FailAfterBytes);
-        const std::size_t written = std::fwrite(bytes.data(), 1, wanted, file.get());
-        bool ok = written == wanted && wanted == bytes.size() && FlushToDisk(file.get());
-        const std::string reason =
-            wanted < bytes.size() ? std::string("the write was cut short") : std::strerror(errno);
-        if (std::fclose(file.release()) != 0) ok = false;
-        if (!ok) {
-            fs::remove(temporary, ec);
-            return TFileResult::Failure(Describe(target, reason), written);
-        }
-    }
-
+    // The temporary is removed when the writer ends.
+    const auto failed = [&](const std::string& reason, std::size_t written = 0) {
+        return TFileResult::Failure(Describe(m_target, reason), written);
+    };
+#ifndef _WIN32
+    std::size_t written = 0;
+    if (!WriteAll(m_fd, bytes, written)) return failed(std::strerror(errno), written);
     // Keep the permissions of the file being replaced.
-    if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
-
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return TFileResult::Failure(Describe(target, ec.message()));
+    struct stat previous = {};
+    if (::stat(m_resolved.c_str(), &previous) == 0) (void)::fchmod(m_fd, previous.st_mode & 07777);
+#else
+    {
+        std::FILE* file = std::fopen(m_temporary.string().c_str(), "wb");
+        if (!file) return failed(std::strerror(errno));
+        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+        bool ok = written == bytes.size() && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+        const std::string reason = std::strerror(errno);
+        if (std::fclose(file) != 0) ok = false;
+        if (!ok) return failed(reason, written);
     }
+    if (fs::exists(m_resolved, ec)) fs::permissions(m_temporary, fs::status(m_resolved, ec).permissions(), ec);
+#endif
+
+    fs::rename(m_temporary, m_resolved, ec);
+    if (ec) return failed(ec.message());
+    m_done = true;
     return TFileResult::Success(bytes.size());
 }
 
-TFileResult ReadWholeFile(const fs::path& source, std::string& bytes)
+TFileResult WriteFileAtomically(const fs::path& target, std::string_view bytes)
 {
-    bytes.clear();
-    std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(source.string().c_str(), "rb"));
-    if (!file) return TFileResult::Failure("Unable to open the file " + source.string() + ": " + std::strerror(errno));
-    char buffer[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, got);
-    if (std::ferror(file.get())) return TFileResult::Failure("Unable to read the file " + source.string());
-    return TFileResult::Success(bytes.size());
+    TAtomicWriter writer(target);
+    return writer.Commit(bytes);
 }

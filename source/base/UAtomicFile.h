@@ -4,21 +4,37 @@
 
 #include "UFileResult.h"
 
-#include <cstddef>
 #include <filesystem>
-#include <limits>
 #include <string_view>
 
-struct TAtomicWriteOptions
+/// One replacement of a target. Each target has one temporary, ".NAME.tmp" beside it, held under an exclusive
+/// lock from construction to the end of the writer, so writers of the same target (in any process) take turns and
+/// a temporary left by a killed writer is taken over by the next one instead of piling up. A caller that reads the
+/// target, changes it and writes it back does so while the writer lives, and no other writer comes in between.
+/// A target that is a symbolic link is replaced where the link points; the link stays.
+class TAtomicWriter
 {
-    /// Makes the write fail once this many bytes have been written (tests of the keep-the-old-file rule).
-    std::size_t FailAfterBytes = std::numeric_limits<std::size_t>::max();
+public:
+    explicit TAtomicWriter(const std::filesystem::path& target);
+    ~TAtomicWriter();
+    TAtomicWriter(const TAtomicWriter&) = delete;
+    TAtomicWriter& operator=(const TAtomicWriter&) = delete;
+
+    /// Whether the temporary could be created and locked; the message names the target when not.
+    const TFileResult& Opened() const { return m_opened; }
+    /// Writes `bytes` and puts them in the target's place; once only. On failure the target is untouched.
+    /// A target whose owner write permission is off counts as read-only and is refused.
+    TFileResult Commit(std::string_view bytes);
+
+private:
+    std::filesystem::path m_target;    ///< as the caller named it (for messages)
+    std::filesystem::path m_resolved;  ///< the file that is replaced: the target with its links followed
+    std::filesystem::path m_temporary; ///< beside the resolved target
+    TFileResult m_opened;
+    int m_fd = -1;
+    bool m_done = false;
 };
 
 /// Writes `bytes` to `target` atomically. On failure the previous file is untouched and the temporary removed.
 /// A target whose owner write permission is off counts as read-only and is refused.
-TFileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                const TAtomicWriteOptions& options = {});
-
-/// Reads a whole file as bytes; Ok is false when it cannot be opened.
-TFileResult ReadWholeFile(const std::filesystem::path& source, std::string& bytes);
+TFileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);

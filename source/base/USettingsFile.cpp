@@ -1,9 +1,13 @@
-// INI reading and writing on the whole file: small files, read afresh for every value so that an edit by hand
-// between two reads is seen, and replaced atomically on every write.
+// INI reading and writing on the whole file. Reads go through an index of the parsed file that is built again
+// whenever the file's identity (device, inode, size, times) has changed, so an edit by hand between two reads is
+// seen while an unchanged file is parsed once. Every write reads the file afresh under the writer's lock, changes
+// its lines and replaces it atomically, so writers in several processes never lose each other's keys.
 #include "USettingsFile.h"
 
 #include "UAtomicFile.h"
 #include "UCaseFolding.h"
+#include "USettingsIndex.h"
+#include "USettingsLines.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,80 +15,12 @@
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
 bool SameName(std::string_view a, std::string_view b)
 {
     return EqualsNoCase(a, b);
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-/// The section name of a "[name]" line, or nothing for any other line.
-std::optional<std::string_view> SectionOf(std::string_view line)
-{
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') return std::nullopt;
-    const auto close = line.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    return Trim(line.substr(1, close - 1));
-}
-
-bool IsComment(std::string_view line)
-{
-    line = Trim(line);
-    return !line.empty() && (line.front() == ';' || line.front() == '#');
-}
-
-/// The key of a "key=value" line (and where its value starts), or nothing.
-std::optional<std::string_view> KeyOf(std::string_view line, std::size_t* valueStart = nullptr)
-{
-    if (IsComment(line) || SectionOf(line)) return std::nullopt;
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    if (valueStart) *valueStart = equals + 1;
-    return Trim(line.substr(0, equals));
-}
-
-TLines SplitLines(const std::string& bytes)
-{
-    TLines lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        auto end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string JoinLines(const TLines& lines)
-{
-    std::string bytes;
-    for (const auto& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-/// Lines [first, last) of the first section with this name: first is the header line.
-struct TSpan
-{
-    std::size_t First = 0;
-    std::size_t Last = 0;
-};
-
-std::optional<TSpan> FindSection(const TLines& lines, std::string_view section, std::size_t from = 0)
+std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string_view section, std::size_t from = 0)
 {
     for (std::size_t i = from; i < lines.size(); ++i) {
         const auto name = SectionOf(lines[i]);
@@ -92,12 +28,12 @@ std::optional<TSpan> FindSection(const TLines& lines, std::string_view section, 
         std::size_t end = i + 1;
         while (end < lines.size() && !SectionOf(lines[end]))
             ++end;
-        return TSpan{i, end};
+        return TSectionSpan{i, end};
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const TLines& lines, const TSpan& span, std::string_view key)
+std::optional<std::size_t> FindKey(const TSettingsLines& lines, const TSectionSpan& span, std::string_view key)
 {
     for (std::size_t i = span.First + 1; i < span.Last; ++i) {
         const auto name = KeyOf(lines[i]);
@@ -119,7 +55,7 @@ std::string OneLine(std::string_view value)
 
 bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -162,37 +98,50 @@ bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
     return true;
 }
 
-namespace {
+TSettingsFile::TSettingsFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
-TLines ReadLines(const std::filesystem::path& path)
+std::shared_ptr<const TSettingsIndex> TSettingsFile::Current() const
 {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes).Ok) return {};
-    return SplitLines(bytes);
+    if (m_index && IdentityOf(m_path).SameAs(m_identity)) return m_index;
+    TFileRead read = ReadRegularFile(m_path, MAX_BYTES);
+    // A file that cannot be read gives every default; it is tried again at the next read.
+    m_problem = read.Ok() || read.Status == TReadStatus::Missing ? std::string() : read.Message;
+    m_identity = read.Identity;
+    m_index = std::make_shared<const TSettingsIndex>(read.Ok() ? std::move(read.Bytes) : std::string());
+    return m_index;
 }
 
-void Store(const std::filesystem::path& path, const TLines& before, const TLines& after)
+std::string TSettingsFile::LastReadProblem() const
 {
-    if (before == after) return;
-    const TFileResult result = WriteFileAtomically(path, JoinLines(after));
+    return m_problem;
+}
+
+template <typename TChange> void TSettingsFile::Modify(TChange change)
+{
+    TAtomicWriter writer(m_path);
+    const TFileRead read = ReadRegularFile(m_path, MAX_BYTES);
+    // Writing back what could not be read would replace the user's file with the one key being written.
+    if (!read.Ok() && read.Status != TReadStatus::Missing)
+        throw TSettingsWriteError("Unable to write the file " + m_path.string() + ": " + read.Reason);
+    const TSettingsLines before = SplitSettingsLines(read.Bytes);
+    TSettingsLines lines = before;
+    change(lines);
+    if (lines == before) return;
+    m_index.reset();
+    const TFileResult result = writer.Commit(JoinSettingsLines(lines));
     if (!result.Ok) throw TSettingsWriteError(result.Message);
 }
-
-} // namespace
-
-TSettingsFile::TSettingsFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
 std::string TSettingsFile::ReadString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue) const
 {
-    const TLines lines = ReadLines(m_path);
-    const auto span = FindSection(lines, section);
-    if (!span) return std::string(defaultValue);
-    const auto line = FindKey(lines, *span, key);
+    const auto index = Current();
+    const auto line = index->Key(section, key);
     if (!line) return std::string(defaultValue);
+    const std::string_view text = index->Lines()[*line];
     std::size_t valueStart = 0;
-    KeyOf(lines[*line], &valueStart);
-    return std::string(Trim(std::string_view(lines[*line]).substr(valueStart)));
+    KeyOf(text, &valueStart);
+    return std::string(TrimBlanks(text.substr(valueStart)));
 }
 
 std::int32_t TSettingsFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const
@@ -208,15 +157,16 @@ bool TSettingsFile::ReadBool(std::string_view section, std::string_view key, boo
 
 bool TSettingsFile::SectionExists(std::string_view section) const
 {
-    return FindSection(ReadLines(m_path), section).has_value();
+    return Current()->Section(section) != nullptr;
 }
 
 std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section) const
 {
-    const TLines lines = ReadLines(m_path);
+    const auto index = Current();
     std::vector<std::string> keys;
-    const auto span = FindSection(lines, section);
+    const TSectionSpan* span = index->Section(section);
     if (!span) return keys;
+    const auto& lines = index->Lines();
     for (std::size_t i = span->First + 1; i < span->Last; ++i)
         if (const auto key = KeyOf(lines[i]); key && !key->empty()) keys.emplace_back(*key);
     return keys;
@@ -224,26 +174,24 @@ std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section
 
 void TSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const TLines before = ReadLines(m_path);
-    TLines lines = before;
-    const std::string entry = std::string(key) + "=" + OneLine(value);
-
-    const auto span = FindSection(lines, section);
-    if (!span) {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
-    } else if (const auto line = FindKey(lines, *span, key)) {
-        // Keep the key as it is spelled in the file; only the value changes.
-        std::size_t valueStart = 0;
-        KeyOf(lines[*line], &valueStart);
-        lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
-    } else {
-        std::size_t at = span->Last;
-        while (at > span->First + 1 && Trim(lines[at - 1]).empty())
-            --at;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    }
-    Store(m_path, before, lines);
+    Modify([&](TSettingsLines& lines) {
+        const std::string entry = std::string(key) + "=" + OneLine(value);
+        const auto span = FindSection(lines, section);
+        if (!span) {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        } else if (const auto line = FindKey(lines, *span, key)) {
+            // Keep the key as it is spelled in the file; only the value changes.
+            std::size_t valueStart = 0;
+            KeyOf(lines[*line], &valueStart);
+            lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
+        } else {
+            std::size_t at = span->Last;
+            while (at > span->First + 1 && TrimBlanks(lines[at - 1]).empty())
+                --at;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    });
 }
 
 void TSettingsFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
@@ -258,10 +206,9 @@ void TSettingsFile::WriteBool(std::string_view section, std::string_view key, bo
 
 void TSettingsFile::EraseSection(std::string_view section)
 {
-    const TLines before = ReadLines(m_path);
-    TLines lines = before;
-    while (const auto span = FindSection(lines, section))
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->First),
-                    lines.begin() + static_cast<std::ptrdiff_t>(span->Last));
-    Store(m_path, before, lines);
+    Modify([&](TSettingsLines& lines) {
+        while (const auto span = FindSection(lines, section))
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->First),
+                        lines.begin() + static_cast<std::ptrdiff_t>(span->Last));
+    });
 }

@@ -1,9 +1,13 @@
-// The program's INI settings file: every read goes to the file, every write replaces it at once.
+// The program's INI settings file: every read sees the file as it is now, every write replaces it at once.
 // Section and key names match without regard to case; text is single-byte, lines end in CR LF.
 #pragma once
 
+#include "URegularFile.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,9 +20,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class TSettingsIndex;
+
+/// One object is used by one thread at a time; other objects and other processes may use the same file.
 class TSettingsFile
 {
 public:
+    /// A settings file larger than this is not read: its values read as their defaults, and writes are refused.
+    static constexpr std::size_t MAX_BYTES = std::size_t{4} << 20;
+
     explicit TSettingsFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return m_path; }
@@ -38,8 +48,20 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
     void EraseSection(std::string_view section);
 
+    /// Why the file could not be read at the last read ("Unable to read the file NAME: not a regular file"), so
+    /// its values were the defaults; empty when it was read or is simply missing.
+    std::string LastReadProblem() const;
+
 private:
+    /// The parsed file, read again only when the file's identity changed since it was parsed.
+    std::shared_ptr<const TSettingsIndex> Current() const;
+    /// Reads, changes and writes back the file under the writer's lock; throws TSettingsWriteError when refused.
+    template <typename TChange> void Modify(TChange change);
+
     std::filesystem::path m_path;
+    mutable std::shared_ptr<const TSettingsIndex> m_index; ///< shared by copies: it is never changed once built
+    mutable TFileIdentity m_identity;
+    mutable std::string m_problem;
 };
 
 /// Parses an integer the way the settings file reads one; false when the text is no number.

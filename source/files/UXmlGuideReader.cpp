@@ -5,22 +5,18 @@
 
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "URegularFile.h"
 #include "UXmlGuideReaderText.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <fstream>
-#include <new>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 /// The start of a programme line without start attribute: 1 January 2000, 00:00.
 constexpr std::string_view DEFAULT_START = "200001010000";
@@ -31,32 +27,13 @@ constexpr std::int64_t MINUTES_PER_DAY = 1440;
 constexpr double MS_PER_DAY = 86'400'000.0;
 /// Offending text quoted in a message is cut here, so a runaway line cannot flood the message box.
 constexpr std::size_t QUOTE_LIMIT = 60;
-constexpr std::size_t READ_BLOCK = std::size_t{1} << 20;
 /// Titles are cut to their first 1 000 bytes here, when the title line is read: a title is one line of the
 /// programme list, and a runaway title line (10 MB in a damaged file) kept the window busy for seconds.
 constexpr std::size_t TITLE_LIMIT = 1000;
-
-/// The whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const fs::path& file)
-{
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    const auto size = fs::file_size(file, ec);
-    if (!ec) text.reserve(static_cast<std::size_t>(size) + READ_BLOCK);
-    for (;;) {
-        const std::size_t used = text.size();
-        text.resize(used + READ_BLOCK);
-        in.read(text.data() + used, static_cast<std::streamsize>(READ_BLOCK));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        text.resize(used + got);
-        if (got < READ_BLOCK) break;
-    }
-    if (in.bad()) return std::nullopt;
-    return text;
-}
+/// The largest guide file read: a full store of 65 535 programmes at about 4.7 KB each (a programme's lines and
+/// zone suffixes about 200 bytes, a 255-byte title, a 64-byte category and a description of a whole summary
+/// section, 4 095 bytes with its line breaks) is about 310 MB; this leaves a margin of two thirds.
+constexpr std::size_t MAX_GUIDE_BYTES = std::size_t{512} << 20;
 
 std::string Quoted(std::string_view text)
 {
@@ -357,15 +334,13 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
         return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
                                     " is not the store's channel count " + std::to_string(store.ChannelCount));
     }
-    std::optional<std::string> text;
-    try {
-        text = ReadWholeFile(file);
-    } catch (const std::bad_alloc&) {
-        return TFileResult::Failure(prefix + ": the file is too large");
-    }
-    if (!text) return TFileResult::Failure(prefix + ": the file cannot be opened");
+    // Only a regular file within the cap is read: a FIFO would block, a device or a runaway file never end.
+    const TFileRead read = ReadRegularFile(file, MAX_GUIDE_BYTES);
+    if (read.Status == TReadStatus::Missing) return TFileResult::Failure(prefix + ": the file cannot be opened");
+    if (!read.Ok()) return TFileResult::Failure(prefix + ": " + read.Reason);
+    const std::string& text = read.Bytes;
 
-    TGuideReader reader(store, *text, channelOffset, hourBias, channelNameList);
+    TGuideReader reader(store, text, channelOffset, hourBias, channelNameList);
     const bool ok = reader.Read();
     // Also after a failure, so that what was read is a guide every view can rely on.
     for (std::size_t c = 1; c <= store.ChannelCount; ++c)

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv)
+#include <cstdio>
+#include <new>
+
+namespace {
+
+int Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const TFolders folders = TFolders::OfExecutable();
@@ -16,4 +21,17 @@ int main(int argc, char** argv)
     dialogs.SetParent(&form);
     form.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // A message box would need the memory that has just run out: one line on the error output instead.
+        std::fputs("Orbilista: out of memory\n", stderr);
+        return 1;
+    }
 }

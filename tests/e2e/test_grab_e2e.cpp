@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -45,14 +46,17 @@ struct TProgramFolder
         Folder.Write("rec.ts", recording);
     }
 
-    TGrabRun Grab(const std::string& arguments) const
+    /// Runs the grab; one still running after `killAfterSeconds` (when not 0) is killed and exits with -1.
+    TGrabRun Grab(const std::string& arguments, int killAfterSeconds = 0) const
     {
-        const std::string command = std::string("'") + ORBILISTA_PROGRAM_DIR + "/orbilista-grab' --folder '" +
+        const std::string limit =
+            killAfterSeconds > 0 ? "timeout -s KILL " + std::to_string(killAfterSeconds) + " " : std::string();
+        const std::string command = limit + "'" + ORBILISTA_PROGRAM_DIR + "/orbilista-grab' --folder '" +
                                     Folder.Path().string() + "' " + arguments + " >'" + (Folder / "out").string() +
                                     "' 2>'" + (Folder / "err").string() + "'";
         const int status = std::system(command.c_str());
         TGrabRun run;
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.ExitCode = WIFEXITED(status) && WEXITSTATUS(status) != 128 + SIGKILL ? WEXITSTATUS(status) : -1;
         run.Out = Folder.Read("out");
         run.Err = Folder.Read("err");
         return run;
@@ -398,6 +402,31 @@ TEST(GrabEndToEnd, AGuideWrittenWhoseProviderCannotBeStoredIsNamedAndFails)
     ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
                    ExpectedGuideFile(guide, MediaHighwayForm(guide)));
     EXPECT_EQ(program.Folder.Read("Orbilista.ini"), before);
+}
+
+TEST(GrabEndToEnd, AFifoAsASettingsFileEndsTheGrabAtOnce)
+{
+    struct TRow
+    {
+        const char* File;
+        std::string Err;
+    };
+    const TRow rows[] = {
+        {"Orbilista.ini", ": not a regular file\n"},
+        {"DVBCore.ini", "Unable to start dvb card\n"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.File);
+        const TProgramFolder program("MHW", "");
+        std::filesystem::remove(program.Folder / row.File);
+        ASSERT_EQ(mkfifo((program.Folder / row.File).c_str(), 0600), 0);
+        const auto started = std::chrono::steady_clock::now();
+        const TGrabRun run = program.Grab("--timeout 30 --quiet 1", 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.ends_with(row.Err)) << run.Err;
+        EXPECT_TRUE(std::filesystem::is_fifo(program.Folder / row.File));
+    }
 }
 
 } // namespace

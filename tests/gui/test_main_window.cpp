@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TWindowTest : testing::Test
@@ -390,6 +392,19 @@ TEST_F(TWindowTest, ARefusedSettingsWriteIsReportedAndStartUpGoesOn)
     form.close();
     EXPECT_EQ(Dialogs.Messages.size(), 2);
     EXPECT_EQ(Folder.Read("Orbilista.ini"), "[Main]\r\nchtwidth=210\r\n");
+}
+
+TEST_F(TWindowTest, ASettingsFileThatIsAFifoStartsWithDefaultsAndIsReported)
+{
+    ASSERT_EQ(mkfifo((Folder / "Orbilista.ini").c_str(), 0600), 0);
+    TForm1& form = StartShown();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].endsWith(QStringLiteral("Orbilista.ini: not a regular file")))
+        << Dialogs.Messages[0].toStdString();
+    EXPECT_EQ(form.size(), QSize(796, 445));
+    form.close();
+    EXPECT_EQ(Dialogs.Messages.size(), 2);
+    EXPECT_TRUE(std::filesystem::is_fifo(Folder / "Orbilista.ini"));
 }
 
 TEST_F(TWindowTest, HelpShowsTheAboutBoxWithoutBlocking)

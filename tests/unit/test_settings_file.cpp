@@ -1,12 +1,18 @@
-// The settings file: case-blind names, read-through, number parsing, write placement, line ends and refusals.
+// The settings file: case-blind names, read-through, number parsing, write placement, line ends, refusals, files
+// that cannot be read, writers in two processes and a settings file that is a link.
 #include "UHourBias.h"
 #include "USettingsFile.h"
 
+#include "../support/UProcessFaults.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
+
+namespace fs = std::filesystem;
 
 struct TSettingsTest : testing::Test
 {
@@ -42,6 +48,23 @@ TEST_F(TSettingsTest, EveryReadSeesAnEditMadeByHand)
     EXPECT_EQ(Settings.ReadInteger("Main", "AutoScan", 0), 2);
     Given("[Main]\nAutoScan=5\n");
     EXPECT_EQ(Settings.ReadInteger("Main", "AutoScan", 0), 5);
+    // Another writer (another process, in the real case) replacing the file with one of the same size.
+    TSettingsFile(Folder / "Orbilista.ini").WriteInteger("Main", "AutoScan", 7);
+    EXPECT_EQ(Settings.ReadInteger("Main", "AutoScan", 0), 7);
+    fs::remove(Folder / "Orbilista.ini");
+    EXPECT_EQ(Settings.ReadInteger("Main", "AutoScan", 0), 0);
+}
+
+TEST_F(TSettingsTest, ARepeatedSectionOrKeyReadsAsItsFirstOccurrence)
+{
+    Given("orphan=1\n[A]\nk=1\n;k=3\nK=2\n[B]\nj=1\n[a]\nk=4\nonly=5\n[]\n=empty\n");
+    EXPECT_EQ(Settings.ReadString("a", "K", ""), "1");
+    EXPECT_EQ(Settings.ReadString("A", "only", "none"), "none");
+    EXPECT_EQ(Settings.ReadString("", "orphan", "none"), "none");
+    EXPECT_EQ(Settings.ReadString("", "", "none"), "empty");
+    EXPECT_EQ(Settings.ReadSectionKeys("A"), (std::vector<std::string>{"k", "K"}));
+    EXPECT_TRUE(Settings.SectionExists("b"));
+    EXPECT_FALSE(Settings.SectionExists("C"));
 }
 
 TEST_F(TSettingsTest, IntegersBooleansAndTheirDefaults)
@@ -163,6 +186,109 @@ TEST_F(TSettingsTest, ARefusedWriteNamesTheFileAndKeepsWhatWasWritten)
 
     TSettingsFile nowhere(Folder / "missing-folder" / "Orbilista.ini");
     EXPECT_THROW(nowhere.WriteBool("Main", "filterbox", false), TSettingsWriteError);
+}
+
+TEST_F(TSettingsTest, EveryOneOfManySectionsAndKeysIsFound)
+{
+    constexpr int SECTIONS = 3000;
+    std::string text;
+    for (int n = 0; n < SECTIONS; ++n)
+        text += "[Prov" + std::to_string(n) + "]\r\nFreq=" + std::to_string(n) +
+                "\r\nfreq=-1\r\nSR=" + std::to_string(2 * n) + "\r\n";
+    Given(text);
+    for (int n = 0; n < SECTIONS; ++n) {
+        const std::string section = "PROV" + std::to_string(n);
+        ASSERT_EQ(Settings.ReadInteger(section, "FREQ", -2), n) << section;
+        ASSERT_EQ(Settings.ReadInteger(section, "sr", -2), 2 * n) << section;
+    }
+    EXPECT_EQ(Settings.ReadInteger("Prov" + std::to_string(SECTIONS), "Freq", -2), -2);
+    EXPECT_EQ(Settings.ReadInteger("Prov1", "Pol", -2), -2);
+}
+
+TEST_F(TSettingsTest, AFileThatCannotBeReadGivesDefaultsAndRefusesWrites)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::function<void(const fs::path&)> Arrange;
+        const char* Reason;
+    };
+    const TRow rows[] = {
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }, "not a regular file"},
+        {"a file over the cap",
+         [](const fs::path& path) {
+             std::ofstream(path, std::ios::binary) << "[Main]\r\nAutoScan=2\r\n";
+             fs::resize_file(path, TSettingsFile::MAX_BYTES + 1);
+         },
+         "too large (more than 4194304 bytes)"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TTempFolder folder;
+        const fs::path path = folder / "Orbilista.ini";
+        row.Arrange(path);
+        const auto before = fs::symlink_status(path).type();
+        const TDeadline deadline(10);
+        const auto started = std::chrono::steady_clock::now();
+        TSettingsFile settings(path);
+        EXPECT_EQ(settings.ReadInteger("Main", "AutoScan", 9), 9);
+        EXPECT_EQ(settings.LastReadProblem(), "Unable to read the file " + path.string() + ": " + row.Reason);
+        try {
+            settings.WriteInteger("Main", "AutoScan", 3);
+            ADD_FAILURE() << "the write should have been refused";
+        } catch (const TSettingsWriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write the file " + path.string() + ": " + row.Reason);
+        }
+        EXPECT_THROW(settings.EraseSection("Main"), TSettingsWriteError);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+    }
+    Settings.ReadString("Main", "x", "");
+    EXPECT_EQ(Settings.LastReadProblem(), "");
+}
+
+TEST_F(TSettingsTest, TwoProcessesWritingAtOnceKeepEveryKey)
+{
+    constexpr int KEYS = 500;
+    TPipeSignal start;
+    const auto writeKeys = [&](const std::string& prefix) {
+        return [&, prefix] {
+            if (!start.Await()) return 2;
+            TSettingsFile settings(Folder / "Orbilista.ini");
+            for (int i = 0; i < KEYS; ++i)
+                settings.WriteInteger("Race", prefix + std::to_string(i), i);
+            return 0;
+        };
+    };
+    TChildProcess first(writeKeys("a"));
+    TChildProcess second(writeKeys("b"));
+    ASSERT_TRUE(first.Started() && second.Started());
+    start.Send();
+    start.Send();
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(Settings.ReadSectionKeys("Race").size(), 2u * KEYS);
+    for (int i = 0; i < KEYS; ++i) {
+        EXPECT_EQ(Settings.ReadInteger("Race", "a" + std::to_string(i), -1), i);
+        EXPECT_EQ(Settings.ReadInteger("Race", "b" + std::to_string(i), -1), i);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), {}), 1);
+}
+
+TEST_F(TSettingsTest, ASettingsFileThatIsALinkStaysALink)
+{
+    fs::create_directory(Folder / "kept");
+    Folder.Write("kept/settings.ini", "[Main]\r\nwWidth=800\r\n");
+    fs::create_symlink("kept/settings.ini", Folder / "Orbilista.ini");
+    Settings.WriteInteger("Main", "wHeight", 500);
+    EXPECT_TRUE(fs::is_symlink(Folder / "Orbilista.ini"));
+    EXPECT_EQ(Folder.Read("kept/settings.ini"), "[Main]\r\nwWidth=800\r\nwHeight=500\r\n");
+    EXPECT_EQ(Settings.ReadInteger("Main", "wHeight", 0), 500);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "kept"), {}), 1);
 }
 
 } // namespace

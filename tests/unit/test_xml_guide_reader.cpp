@@ -7,6 +7,7 @@
 #include "UXmlGuideReaderText.h"
 #include "UXmlGuideWriter.h"
 
+#include "../support/UProcessFaults.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -538,8 +539,7 @@ TEST_F(XmlGuideReader, RefusesAFileItCannotOpenOrAnOffsetThatIsNotTheChannelCoun
 
     const TFileResult directory = LoadXmlGuide(store, folder.Path(), 0, 0, names);
     EXPECT_FALSE(directory.Ok);
-    EXPECT_EQ(directory.Message,
-              "Unable to read the guide file " + folder.Path().string() + ": the file cannot be opened");
+    EXPECT_EQ(directory.Message, "Unable to read the guide file " + folder.Path().string() + ": not a regular file");
 
     folder.Write("guide.xml", HEADER + Channel("1", "A") + FOOTER);
     const TFileResult offset = LoadXmlGuide(store, folder / "guide.xml", 2, 0, names);
@@ -582,6 +582,40 @@ TEST(XmlGuideTokens, SplitsAtBlanksAndDoubleQuotes)
         SplitTokens(row.line, tokens);
         EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), row.tokens);
         EXPECT_EQ(FirstToken(row.line), row.tokens.empty() ? std::string() : row.tokens.front());
+    }
+}
+
+TEST_F(XmlGuideReader, RefusesASpecialOrOversizedFileAtOnceAndLoadsNothing)
+{
+    namespace fs = std::filesystem;
+    const std::string guide = HEADER + Channel("1", "A") + Programme("channel=\"1\"") + FOOTER;
+    struct TRow
+    {
+        const char* Name;
+        std::function<void(const fs::path&)> Arrange;
+        std::string Reason;
+    };
+    const TRow rows[] = {
+        {"fifo.xml", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"zero.xml", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, "not a regular file"},
+        // A sparse file over the 512 MiB cap: refused by its size, before a byte is read.
+        {"huge.xml",
+         [&](const fs::path& path) {
+             std::ofstream(path, std::ios::binary) << guide;
+             fs::resize_file(path, (std::uintmax_t{512} << 20) + 1);
+         },
+         "too large (more than 536870912 bytes)"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        row.Arrange(folder / row.Name);
+        const TDeadline deadline(10);
+        const TFileResult result = LoadXmlGuide(store, folder / row.Name, 0, 0, names);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, "Unable to read the guide file " + PathOf(row.Name) + ": " + row.Reason);
+        EXPECT_EQ(store.ChannelCount, 0);
+        EXPECT_EQ(store.ProgramCount, 0);
+        EXPECT_TRUE(names.empty());
     }
 }
 

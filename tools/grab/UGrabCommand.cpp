@@ -95,6 +95,10 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     }
     const std::string section = ScanSection(options.Section);
     const std::string name = settings.ReadString(section, "Name", "");
+    if (const std::string problem = settings.LastReadProblem(); !problem.empty()) {
+        err << problem << "\n";
+        return GRAB_FAILED;
+    }
     if (name.empty()) {
         err << "No scan section " << options.Section << " (no \"Name\" in [" << section << "] of "
             << folders.SettingsFile() << ")\n";

@@ -3,8 +3,10 @@
 #include "UFolders.h"
 #include "UGrabCommand.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
 
 #ifdef _WIN32
 #include <io.h>
@@ -16,7 +18,9 @@
 #define FILENO fileno
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int Grab(int argc, char** argv)
 {
     std::string error;
     const auto options = ParseGrabArguments(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -37,4 +41,17 @@ int main(int argc, char** argv)
     TDVBCoreLibrary capture(executable.Program(), programFolder);
     TSystemClock clock;
     return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, ISATTY(FILENO(stderr)) != 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Grab(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Nothing is allocated for this message: the memory has just run out.
+        std::fputs("orbilista-grab: out of memory; nothing written\n", stderr);
+        return GRAB_FAILED;
+    }
 }

@@ -1,13 +1,13 @@
 // Reads the guide description text line by line; the first fault stops the reading and is reported with its line.
-#include "UAtomicFile.h"
 #include "UGuideDescription.h"
+#include "URegularFile.h"
 
 #include <limits>
 
 namespace {
 
 /// Far above the largest guide the tables can carry (65535 programmes with long summaries).
-constexpr std::uintmax_t MAX_DESCRIPTION_SIZE = 512ull << 20;
+constexpr std::size_t MAX_DESCRIPTION_SIZE = std::size_t{512} << 20;
 
 /// A fault of one line, thrown inside the parser and caught by ParseGuideDescription.
 struct TLineFault
@@ -258,26 +258,21 @@ TDescriptionResult ParseGuideDescription(std::string_view text)
 TDescriptionResult ReadGuideDescription(const std::filesystem::path& file)
 {
     // A device or a runaway file is refused before reading, so reading always ends.
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(file, ec);
-    const std::uintmax_t size = regular ? std::filesystem::file_size(file, ec) : 0;
     TDescriptionResult result;
-    if (!regular || ec) {
-        const bool exists = std::filesystem::exists(file, ec);
-        result.Message =
-            "Unable to read the file " + file.string() + (exists ? ": not a regular file" : ": no such file");
+    const TFileRead read = ReadRegularFile(file, MAX_DESCRIPTION_SIZE);
+    if (read.Status == TReadStatus::Missing) {
+        result.Message = "Unable to read the file " + file.string() + ": no such file";
         return result;
     }
-    if (size > MAX_DESCRIPTION_SIZE) {
-        result.Message = file.string() + " is too large for a guide description (" + std::to_string(size) + " bytes)";
+    if (read.Status == TReadStatus::TooLarge) {
+        result.Message = file.string() + " is too large for a guide description (" + read.Reason + ")";
         return result;
     }
-    std::string text;
-    const TFileResult read = ReadWholeFile(file, text);
-    if (!read.Ok) {
+    if (!read.Ok()) {
         result.Message = read.Message;
         return result;
     }
+    const std::string& text = read.Bytes;
     result = ParseGuideDescription(text);
     if (!result.Ok) result.Message = file.string() + ": " + result.Message;
     return result;
