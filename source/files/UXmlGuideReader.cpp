@@ -347,7 +347,7 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
         store.SortEvents(c);
     if (!ok) return TFileResult::Failure(prefix + ", " + reader.Error(), reader.StoredCount());
     TFileResult result = TFileResult::Success(reader.StoredCount());
-    if (!EndsWithClosingLine(*text)) result.Warning = "The guide file " + file.string() + " is incomplete";
+    if (!EndsWithClosingLine(text)) result.Warning = "The guide file " + file.string() + " is incomplete";
     return result;
 }
 

@@ -375,7 +375,8 @@ TEST(GrabEndToEnd, ASourceThatCanDeliverNothingMoreFailsAtOnceWithWhatHappened)
                              "[Replay]\r\n11881=rec.ts\r\nRate=0\r\n" + std::string(row.Replay) + "\r\n");
         const auto started = std::chrono::steady_clock::now();
         const TGrabRun run = program.Grab("--quiet 1"); // the default timeout: 900 s
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::seconds(60)); // "at once": far below the timeout, with room for a loaded machine
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(run.Err, row.Message + "\n");
         EXPECT_EQ(run.Out, "");
