@@ -6,6 +6,8 @@ PRESET ?= default
 BUILD ?= $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# A build folder of one's own choosing leaves compile_commands.json at the top pointing where it did.
+LINK_FLAGS := $(if $(filter file,$(origin BUILD)),,-DORBILISTA_LINK_COMPILE_COMMANDS=OFF)
 
 .DEFAULT_GOAL := build
 .PHONY: run test build demo deps clean
@@ -14,7 +16,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	@cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) -B $(BUILD) $(LINK_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
