@@ -1,15 +1,36 @@
-# Shared compile settings: warnings as errors for our own code, sanitizers on request.
+# Shared compile settings: the warnings of our own code (errors with ORBILISTA_WERROR), sanitizers on request.
 add_library(orbilista_warnings INTERFACE)
 target_compile_options(orbilista_warnings INTERFACE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror>
-    $<$<CXX_COMPILER_ID:MSVC>:/W4 /WX>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor>
+    $<$<CXX_COMPILER_ID:MSVC>:/W4>
     # GCC 12 reports false overlaps in std::string appends at -O2 (its bug 105329).
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+# Errors only when asked (the presets, `make` and CI do): a packager's build with another compiler or other flags
+# must not fail on a warning that compiler invents.
+if(ORBILISTA_WERROR)
+    target_compile_options(orbilista_warnings INTERFACE
+        $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>
+        $<$<CXX_COMPILER_ID:MSVC>:/WX>)
+endif()
+
+if(ORBILISTA_SANITIZE AND ORBILISTA_TSAN)
+    message(FATAL_ERROR "ORBILISTA_SANITIZE and ORBILISTA_TSAN exclude each other: use two build folders")
+endif()
 
 if(ORBILISTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
+
+# ThreadSanitizer: what the capture thread and the main thread share. Everything we build is instrumented (the
+# capture library too, since its thread calls into the scan); Qt is not, so only builds without the window.
+if(ORBILISTA_TSAN)
+    if(ORBILISTA_GUI)
+        message(FATAL_ERROR "ORBILISTA_TSAN needs -DORBILISTA_GUI=OFF: the Qt libraries are not instrumented")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
 
 # orbilista_module(<target> <sources...> LINKS <libs...>): one static library per folder.

@@ -32,6 +32,9 @@ inline TBytes Section(std::uint8_t tableId, std::span<const std::uint8_t> body)
 {
     TBytes section{tableId, static_cast<std::uint8_t>(0xB0 | (body.size() >> 8 & 0x0F)),
                    static_cast<std::uint8_t>(body.size())};
+    // Room for the whole section at once: no reallocation while appending, and GCC 12 at -O3 sees no false
+    // -Warray-bounds in the insert.
+    section.reserve(section.size() + body.size());
     section.insert(section.end(), body.begin(), body.end());
     return section;
 }
@@ -181,10 +184,8 @@ struct TSummaryTexts
 
 inline TBytes SummarySection(const TSummaryTexts& s)
 {
-    TBytes body;
-    body.push_back(static_cast<std::uint8_t>(s.EventId)); // 3-4: event id, low byte first
-    body.push_back(static_cast<std::uint8_t>(s.EventId >> 8));
-    body.insert(body.end(), {0, 1, 2, 3, 4, 5, 6});            // 5-11: not used
+    // 3-4: the event id, low byte first; 5-11: not used
+    TBytes body{static_cast<std::uint8_t>(s.EventId), static_cast<std::uint8_t>(s.EventId >> 8), 0, 1, 2, 3, 4, 5, 6};
     body.push_back(static_cast<std::uint8_t>(s.First.size())); // 12: L0, then the first text
     PutBytes(body, s.First);
     body.push_back(static_cast<std::uint8_t>(0xF0 + s.More.size())); // 0xF0 + m

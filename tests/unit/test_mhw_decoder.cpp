@@ -199,6 +199,7 @@ std::vector<TBytes> Packetise(const std::vector<TBytes>& sections)
         while (next < starts.size() && starts[next] < at)
             ++next;
         TBytes payload;
+        payload.reserve(PAYLOAD);
         std::size_t room = PAYLOAD;
         if (next < starts.size() && starts[next] - at < PAYLOAD - 1) {
             payload.push_back(static_cast<std::uint8_t>(starts[next] - at)); // pointer field

@@ -536,8 +536,10 @@ TEST(Sections, ThemeTableReadsBackAsDescribed)
         }
         // Whatever else the walk writes is blank, so it hides no stale name of an earlier scan behind a theme.
         for (const auto& [number, name] : walked) {
-            const bool described = std::any_of(row.Themes.begin(), row.Themes.end(),
-                                               [&](const TGuideTheme& t) { return t.Number() == number; });
+            // The number is copied into the lambda: clang 14 cannot capture a structured binding.
+            const bool described =
+                std::any_of(row.Themes.begin(), row.Themes.end(),
+                            [wanted = number](const TGuideTheme& t) { return t.Number() == wanted; });
             if (!described) {
                 EXPECT_EQ(name, std::string(15, ' ')) << number;
             }

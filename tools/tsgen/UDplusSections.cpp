@@ -284,6 +284,9 @@ TSection DplusSummarySection(std::uint16_t eventId, std::span<const std::string>
     const std::size_t more = texts.size() - 1 - (lastApart ? 1 : 0);
     assert(more <= T::MAX_MORE_TEXTS);
     TSection section = Begin(T::TABLE_SUMMARY);
+    // Room for the whole section at once: no reallocation while appending, and GCC 12 at -O3 sees no false
+    // -Wstringop-overflow in the inserts.
+    section.reserve(DplusSummarySectionSize(texts, lastApart));
     section.push_back(static_cast<std::uint8_t>(eventId & 0xFF)); // bytes 3-4: event id, low byte first
     section.push_back(static_cast<std::uint8_t>(eventId >> 8));
     section.insert(section.end(), unused.begin(), unused.end()); // bytes 5-11: not used
@@ -318,6 +321,7 @@ TSection DplusSummarySection(std::uint16_t eventId, std::span<const std::string>
 TSection DplusOtherSection(std::uint8_t tableId, std::span<const std::uint8_t> body)
 {
     TSection section = Begin(tableId);
+    section.reserve(T::HEADER_SIZE + body.size()); // at once, as above
     section.insert(section.end(), body.begin(), body.end());
     SetLength(section);
     return section;
