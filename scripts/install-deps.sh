@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    g++ clang clang-format cmake ninja-build ccache make
+    g++ clang clang-format clang-tidy cmake ninja-build ccache make
     libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
     qt6-base-dev
     fonts-liberation fonts-dejavu-core
