@@ -11,6 +11,7 @@
 #include "UTextCleaning.h"
 #include "UZoneSuffix.h"
 
+#include "../support/URecordingCuts.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -283,16 +284,6 @@ TEST(GrabEndToEnd, ScansDigitalPlusThroughItsThreePhases)
     }
 }
 
-/// Only the packets of one PID survive: the other tables never arrive.
-std::string OnlyPid(const std::string& recording, int pid)
-{
-    std::string kept;
-    for (std::size_t at = 0; at + 188 <= recording.size(); at += 188) {
-        const auto* packet = reinterpret_cast<const unsigned char*>(recording.data() + at);
-        if (((packet[1] & 0x1F) << 8 | packet[2]) == pid) kept.append(recording, at, 188);
-    }
-    return kept;
-}
 
 TEST(GrabEndToEnd, FailuresExitWithAMessageAndWriteNothing)
 {

@@ -7,6 +7,7 @@
 #include "UScanControl.h"
 
 #include "../support/UFixedClock.h"
+#include "../support/URecordingCuts.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using TSteady = std::chrono::steady_clock;
 
-/// Only the packets of one PID survive.
-std::string OnlyPid(const std::string& recording, int pid)
-{
-    std::string kept;
-    for (std::size_t at = 0; at + 188 <= recording.size(); at += 188) {
-        const auto* packet = reinterpret_cast<const unsigned char*>(recording.data() + at);
-        if (((packet[1] & 0x1F) << 8 | packet[2]) == pid) kept.append(recording, at, 188);
-    }
-    return kept;
-}
 
 struct TScanControlTest : testing::Test
 {
