@@ -55,6 +55,17 @@ std::optional<std::string> ReadWholeFile(const fs::path& file)
     return text;
 }
 
+std::string FailurePrefix(const std::string& fileName)
+{
+    return "Unable to read the guide file " + fileName;
+}
+
+TFileResult OffsetRefused(const std::string& prefix, std::uint16_t channelOffset, const TEpgStore& store)
+{
+    return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
+                                " is not the store's channel count " + std::to_string(store.ChannelCount));
+}
+
 std::string Quoted(std::string_view text)
 {
     if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
@@ -341,11 +352,8 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
                          std::vector<std::string>& channelNameList)
 {
     channelNameList.clear();
-    const std::string prefix = "Unable to read the guide file " + file.string();
-    if (channelOffset != store.ChannelCount) {
-        return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
-                                    " is not the store's channel count " + std::to_string(store.ChannelCount));
-    }
+    const std::string prefix = FailurePrefix(file.string());
+    if (channelOffset != store.ChannelCount) return OffsetRefused(prefix, channelOffset, store);
     std::optional<std::string> text;
     try {
         text = ReadWholeFile(file);
@@ -353,8 +361,17 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
         return TFileResult::Failure(prefix + ": the file is too large");
     }
     if (!text) return TFileResult::Failure(prefix + ": the file cannot be opened");
+    return LoadXmlGuideText(store, *text, file.string(), channelOffset, hourBias, channelNameList);
+}
 
-    TGuideReader reader(store, *text, channelOffset, hourBias, channelNameList);
+TFileResult LoadXmlGuideText(TEpgStore& store, std::string_view text, const std::string& fileName,
+                             std::uint16_t channelOffset, int hourBias, std::vector<std::string>& channelNameList)
+{
+    channelNameList.clear();
+    const std::string prefix = FailurePrefix(fileName);
+    if (channelOffset != store.ChannelCount) return OffsetRefused(prefix, channelOffset, store);
+
+    TGuideReader reader(store, text, channelOffset, hourBias, channelNameList);
     const bool ok = reader.Read();
     // Also after a failure, so that what was read is a guide every view can rely on.
     for (std::size_t c = 1; c <= store.ChannelCount; ++c)
