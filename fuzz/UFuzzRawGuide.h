@@ -7,9 +7,10 @@
 // - 0, a theme: its table position, its 15 name bytes;
 // - 1, a summary: id (4 bytes), text length (2 bytes, at most MAX_TEXT), text; Digital+ also lists the id in
 //   SummaryIdList, as its decoder does;
-// - 2, a programme: channel, theme, day code, hour code, minute, flags (bit 0 SummaryFlag, bit 1 already in its
-//   channel's list), duration as broadcast (2 bytes), event key (4), id (4), start in minutes after the scan
-//   start (2 bytes, signed), title length (1 byte), title. Its id goes to ProgramIdList, as the decoders do.
+// - 2, a programme: channel, theme, day code, hour code, minute (each of the last three cut to the width the
+//   decoder gives it), flags (bit 0 SummaryFlag, bit 1 already in its channel's list), duration as broadcast
+//   (2 bytes), event key (4), id (4), start in minutes after the scan start (2 bytes, signed), title length
+//   (1 byte), title. Its id goes to ProgramIdList, as the decoders do.
 #pragma once
 
 #include "UEpgStore.h"
@@ -90,9 +91,10 @@ inline int Fill(std::span<const std::uint8_t> bytes, TEpgStore& store)
             Tprogram p;
             p.ChannelIndex = static_cast<std::uint8_t>(in.Number(1));
             p.ThemeIndex = static_cast<std::uint8_t>(in.Number(1));
-            p.Day = static_cast<std::uint8_t>(in.Number(1));
-            p.Hour = static_cast<std::uint8_t>(in.Number(1));
-            p.Minute = static_cast<std::uint8_t>(in.Number(1));
+            // As wide as the MediaHighway decoder's fields: 3 bits of day code, 5 of hour code, 6 of minute.
+            p.Day = static_cast<std::uint8_t>(in.Number(1) & 0x07);
+            p.Hour = static_cast<std::uint8_t>(in.Number(1) & 0x1F);
+            p.Minute = static_cast<std::uint8_t>(in.Number(1) & 0x3F);
             const std::uint32_t flags = in.Number(1);
             p.SummaryFlag = (flags & 1) != 0;
             p.Duration = static_cast<std::uint16_t>(in.Number(2));
