@@ -1,7 +1,14 @@
 // Writes the seed corpora of the fuzz targets: MediaHighway and Digital+ payload streams cut out of tsgen
-// recordings, Digital+ payload streams and single sections built field by field, and a few settings files.
+// recordings, Digital+ payload streams and single sections built field by field, a few settings files, and from
+// the recordings decoded here the stores the finalisation starts from and the guide files written after it.
 // Usage: fuzz_seeds <seed folder> [--mhw <recording>...] [--dplus <recording>...]
 #include "../tests/support/UDplusFixture.h"
+#include "UEpgStore.h"
+#include "UFuzzRawGuide.h"
+#include "UGetDplusEPG.h"
+#include "UGetMHWEPG.h"
+#include "UGuideFinalisation.h"
+#include "UXmlGuideWriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +17,9 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,11 +29,18 @@ using namespace DplusFixture;
 namespace fs = std::filesystem;
 
 constexpr std::size_t PACKET = 188;
+constexpr std::size_t PAYLOAD = 184;
 constexpr int PID_TITLES = 210;
 constexpr int PID_SUMMARIES = 211;
 constexpr int DPLUS_PIDS[] = {561, 564, 566};
 /// The first payloads of each Digital+ PID: enough for every table, small enough for a seed.
 constexpr std::size_t DPLUS_SEED_BYTES = 160 * 184;
+/// Programmes and summaries of a decoded store kept in a finalisation seed, channels in a guide file seed.
+constexpr std::size_t RAW_GUIDE_RECORDS = 300;
+constexpr std::size_t GUIDE_SEED_CHANNELS = 3;
+constexpr std::size_t GUIDE_SEED_BYTES = 65536; // run.sh's -max_len
+/// The guide harness's first byte for hour bias 0.
+constexpr std::uint8_t GUIDE_NO_BIAS = 3;
 
 bool WriteSeed(const fs::path& file, std::uint8_t selector, const TBytes& bytes)
 {
@@ -47,6 +63,99 @@ std::map<int, TBytes> PayloadsByPid(const fs::path& recording)
                              bytes.begin() + static_cast<std::ptrdiff_t>(at + PACKET));
     }
     return payloads;
+}
+
+bool WriteText(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+/// A decoded recording's seeds for the two store harnesses: the store as the decoders left it, with the hour
+/// bias 0 and +2 and (for MediaHighway) the provider whose small hours keep their day code, then, finalised,
+/// the guide file of its first channels.
+bool WriteStoreSeeds(const fs::path& root, const std::string& name, TEpgStore& store)
+{
+    bool ok = true;
+    for (const int bias : {0, 2}) {
+        ok = WriteText(root / "fuzz_finalise" / (name + "-bias" + std::to_string(bias)),
+                       FuzzRawGuide::Encode(store, bias, RAW_GUIDE_RECORDS)) &&
+             ok;
+    }
+    if (!store.DigitalPlusMode) {
+        const std::string provider = store.ProviderName;
+        store.ProviderName = "SkyItalia";
+        ok = WriteText(root / "fuzz_finalise" / (name + "-skyitalia"),
+                       FuzzRawGuide::Encode(store, 0, RAW_GUIDE_RECORDS)) &&
+             ok;
+        store.ProviderName = provider;
+    }
+    FinaliseGuide(store, 0);
+    // The first channels, fewer when the file would be longer than the fuzzer's longest input.
+    auto channels = AllStoreChannels(store);
+    channels.resize(std::min(channels.size(), GUIDE_SEED_CHANNELS));
+    std::string guide = BuildXmlGuide(store, channels, 0, " +0100");
+    while (guide.size() >= GUIDE_SEED_BYTES && channels.size() > 1) {
+        channels.pop_back();
+        guide = BuildXmlGuide(store, channels, 0, " +0100");
+    }
+    ok = WriteText(root / "fuzz_xml_guide" / name, static_cast<char>(GUIDE_NO_BIAS) + guide) && ok;
+    return ok;
+}
+
+bool WriteMhwStoreSeeds(const fs::path& root, const std::string& name, const TBytes& titles, const TBytes& summaries)
+{
+    auto store = std::make_unique<TEpgStore>();
+    store->ScanStart = 45721.5; // 2025-03-05, the recordings' scan day
+    store->ProviderName = "Canal Demo";
+    TMHWDecoder decoder(*store);
+    // Whole payloads, as the capture library hands them over.
+    for (std::size_t at = 0; at + PAYLOAD <= titles.size(); at += PAYLOAD)
+        decoder.OnTitleData(titles.data() + at, static_cast<std::int32_t>(PAYLOAD));
+    for (std::size_t at = 0; at + PAYLOAD <= summaries.size(); at += PAYLOAD)
+        decoder.OnSummaryData(summaries.data() + at, static_cast<std::int32_t>(PAYLOAD));
+    return WriteStoreSeeds(root, name, *store);
+}
+
+bool WriteDplusStoreSeeds(const fs::path& root, const std::string& name, std::map<int, TBytes>& payloads)
+{
+    auto store = std::make_unique<TEpgStore>();
+    store->ScanStart = 45721.5;
+    store->ProviderName = "Digital+";
+    store->DigitalPlusMode = true;
+    TDplusDecoder decoder(*store);
+    const std::pair<int, std::span<const std::uint8_t>> phases[] = {{561, TDplusDecoder::CHANNEL_TABLE_IDS},
+                                                                    {564, TDplusDecoder::EVENT_TABLE_IDS},
+                                                                    {566, TDplusDecoder::SUMMARY_TABLE_IDS}};
+    for (const auto& [pid, tableIds] : phases) {
+        const TBytes& stream = payloads[pid];
+        decoder.SetUpSectionFilter(tableIds);
+        for (std::size_t at = 0; at + PAYLOAD <= stream.size(); at += PAYLOAD)
+            decoder.OnData(stream.data() + at, static_cast<std::int32_t>(PAYLOAD));
+        decoder.ReleaseSectionFilter();
+    }
+    return WriteStoreSeeds(root, name, *store);
+}
+
+/// A guide file with what the writer never writes: a programme without stop, ids in another letter case, a
+/// channel declared after its programme, a description over three lines, a missing channel attribute.
+std::string HandWrittenGuide()
+{
+    return "\x03<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<tv>\r\n"
+           "<channel id=\"uno\">\r\n<display-name>Canal &uno</display-name>\r\n</channel>\r\n"
+           "<channel id=\"dos\">\r\n<display-name> Dos </display-name>\r\n</channel>\r\n"
+           "<programme start=\"20250305200000 +0100\" channel=\"UNO\" ppv=\"-1\">\r\n<title>Sin fin</title>\r\n"
+           "<desc>Una\r\n  dos\r\ntres</desc>\r\n</programme>\r\n"
+           "<programme channel=\"dos\" start=\"20250305203000\" stop=\"20250305200000\" id=\"+7\">\r\n"
+           "<category>Cine</category>\r\n<title>A>B</title>\r\n<desc>x</desc>\r\n</programme>\r\n"
+           "<programme channel=\"tres\" start=\"20250306000000\">\r\n<title>Nadie</title>\r\n</programme>\r\n"
+           "<programme start=\"20250306010000\" stop=\"20250306013000\">\r\n</programme>\r\n"
+           "<channel id=\"tres\">\r\n<display-name>Tres</display-name>\r\n</channel>\r\n"
+           "<programme channel=\"tres\" start=\"20250306020000\" stop=\"20250306020000\">\r\n"
+           "<title>Cero</title>\r\n</programme>\r\n"
+           "<programme channel=\"uno\" start=\"20250306030000\">\r\n<title>Fin</title>\r\n</programme>\r\n"
+           "</tv>\r\n";
 }
 
 TBytes Packed(const std::vector<TBytes>& sections, TPacking packing, std::uint32_t seed)
@@ -102,7 +211,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"fuzz_mhw", "fuzz_dplus", "fuzz_settings"})
+    for (const char* target : {"fuzz_mhw", "fuzz_dplus", "fuzz_settings", "fuzz_finalise", "fuzz_xml_guide"})
         fs::create_directories(root / target);
     bool ok = true;
 
@@ -125,7 +234,9 @@ int main(int argc, char** argv)
             }
             for (const std::uint8_t selector : {0, 3, 200})
                 ok = WriteSeed(root / "fuzz_mhw" / (name + "-" + std::to_string(selector)), selector, stream) && ok;
+            ok = WriteMhwStoreSeeds(root, name, payloads[PID_TITLES], payloads[PID_SUMMARIES]) && ok;
         } else if (kind == "--dplus") {
+            ok = WriteDplusStoreSeeds(root, name, payloads) && ok;
             for (const int pid : DPLUS_PIDS) {
                 TBytes& stream = payloads[pid];
                 if (stream.empty()) {
@@ -171,6 +282,8 @@ int main(int argc, char** argv)
         out << settings[i];
         ok = static_cast<bool>(out) && ok;
     }
+    ok = WriteText(root / "fuzz_xml_guide" / "hand-written", HandWrittenGuide()) && ok;
+
     if (!ok) std::cerr << "fuzz_seeds: a seed could not be written under " << root << "\n";
     return ok ? 0 : 1;
 }

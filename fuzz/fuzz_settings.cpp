@@ -11,15 +11,22 @@
 
 namespace {
 
-/// A folder under the temporary folder for this process, removed when the process ends normally.
+/// A folder for this process, removed when the process ends normally: in memory (/dev/shm) where there is such
+/// a folder that takes one, because every write of the settings file syncs it, which on a disk costs far more than the
+/// rest of an input; else under the temporary folder.
 class TFuzzFolder
 {
 public:
     TFuzzFolder()
     {
         std::random_device seed;
-        m_path = std::filesystem::temp_directory_path() / ("orbilista-fuzz-" + std::to_string(seed()));
-        std::filesystem::create_directories(m_path);
+        const std::string name = "orbilista-fuzz-" + std::to_string(seed());
+        std::error_code ec;
+        m_path = std::filesystem::path("/dev/shm") / name;
+        if (!std::filesystem::create_directory(m_path, ec)) {
+            m_path = std::filesystem::temp_directory_path() / name;
+            std::filesystem::create_directories(m_path);
+        }
     }
     ~TFuzzFolder()
     {

@@ -35,6 +35,17 @@ constexpr std::size_t TITLE_LIMIT = 1000;
 /// section, 4 095 bytes with its line breaks) is about 310 MB; this leaves a margin of two thirds.
 constexpr std::size_t MAX_GUIDE_BYTES = std::size_t{512} << 20;
 
+std::string FailurePrefix(const std::string& fileName)
+{
+    return "Unable to read the guide file " + fileName;
+}
+
+TFileResult OffsetRefused(const std::string& prefix, std::uint16_t channelOffset, const TEpgStore& store)
+{
+    return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
+                                " is not the store's channel count " + std::to_string(store.ChannelCount));
+}
+
 std::string Quoted(std::string_view text)
 {
     if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
@@ -329,16 +340,21 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
                          std::vector<std::string>& channelNameList)
 {
     channelNameList.clear();
-    const std::string prefix = "Unable to read the guide file " + file.string();
-    if (channelOffset != store.ChannelCount) {
-        return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
-                                    " is not the store's channel count " + std::to_string(store.ChannelCount));
-    }
+    const std::string prefix = FailurePrefix(file.string());
+    if (channelOffset != store.ChannelCount) return OffsetRefused(prefix, channelOffset, store);
     // Only a regular file within the cap is read: a FIFO would block, a device or a runaway file never end.
     const TFileRead read = ReadRegularFile(file, MAX_GUIDE_BYTES);
     if (read.Status == TReadStatus::Missing) return TFileResult::Failure(prefix + ": the file cannot be opened");
     if (!read.Ok()) return TFileResult::Failure(prefix + ": " + read.Reason);
-    const std::string& text = read.Bytes;
+    return LoadXmlGuideText(store, read.Bytes, file.string(), channelOffset, hourBias, channelNameList);
+}
+
+TFileResult LoadXmlGuideText(TEpgStore& store, std::string_view text, const std::string& fileName,
+                             std::uint16_t channelOffset, int hourBias, std::vector<std::string>& channelNameList)
+{
+    channelNameList.clear();
+    const std::string prefix = FailurePrefix(fileName);
+    if (channelOffset != store.ChannelCount) return OffsetRefused(prefix, channelOffset, store);
 
     TGuideReader reader(store, text, channelOffset, hourBias, channelNameList);
     const bool ok = reader.Read();
@@ -347,7 +363,7 @@ TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, st
         store.SortEvents(c);
     if (!ok) return TFileResult::Failure(prefix + ", " + reader.Error(), reader.StoredCount());
     TFileResult result = TFileResult::Success(reader.StoredCount());
-    if (!EndsWithClosingLine(text)) result.Warning = "The guide file " + file.string() + " is incomplete";
+    if (!EndsWithClosingLine(text)) result.Warning = "The guide file " + fileName + " is incomplete";
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TEpgStore;
@@ -34,6 +35,10 @@ class TEpgStore;
 /// Whatever was stored before the failing line stays, complete; the programme of the failing line is not stored.
 TFileResult LoadXmlGuide(TEpgStore& store, const std::filesystem::path& file, std::uint16_t channelOffset, int hourBias,
                          std::vector<std::string>& channelNameList);
+
+/// The same on a guide file's text already in memory; fileName stands for the file in the messages.
+TFileResult LoadXmlGuideText(TEpgStore& store, std::string_view text, const std::string& fileName,
+                             std::uint16_t channelOffset, int hourBias, std::vector<std::string>& channelNameList);
 
 /// The status-bar texts after a load, totals of the whole store: "  Channels : N" and "  Events : N".
 std::array<std::string, 2> LoadTotalsTexts(const TEpgStore& store);

@@ -550,6 +550,25 @@ TEST_F(XmlGuideReader, RefusesAFileItCannotOpenOrAnOffsetThatIsNotTheChannelCoun
     EXPECT_EQ(store.ProgramCount, 0);
 }
 
+TEST_F(XmlGuideReader, ReadsTextInMemoryAsItReadsTheFile)
+{
+    const std::string text = HEADER + Channel("1", "A") + Programme("channel=\"1\" start=\"200503052300\" ppv=\"7\"") +
+                             Programme("channel=\"1\" start=\"2005030x\"") + FOOTER;
+    const TFileResult result = LoadXmlGuideText(store, text, "memory.xml", 0, 1, names);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Count, 1u);
+    EXPECT_EQ(result.Message, "Unable to read the guide file memory.xml, line 10: '2005030x' is not a valid start");
+    ASSERT_EQ(EventsOf(store, 1), (std::vector<std::uint16_t>{1}));
+    EXPECT_EQ(store.Programs[1].EventKey, 7u);
+    EXPECT_EQ(store.Programs[1].Hour, 23);
+    EXPECT_EQ(names, (std::vector<std::string>{"1"}));
+
+    const TFileResult offset = LoadXmlGuideText(store, text, "memory.xml", 0, 0, names);
+    EXPECT_EQ(offset.Message, "Unable to read the guide file memory.xml: the channel offset 0 is not the store's "
+                              "channel count 1");
+    EXPECT_TRUE(names.empty());
+}
+
 TEST(XmlGuideTokens, SplitsAtBlanksAndDoubleQuotes)
 {
     struct TRow
