@@ -2,9 +2,10 @@
 // the hour bias, -3 to +4) is read as a guide file into a fresh store A, whatever the outcome (a failed load
 // keeps what it read, and that is written too); A is written, the written text is read into a fresh store B,
 // and then:
-// - the second read succeeds and stores every written programme;
+// - the second read succeeds and stores every written programme, and the writer left out only programmes whose
+//   start or stop is no date the file can hold;
 // - B has A's channels, in order, with the written (cleaned) display names;
-// - B's programmes are A's listed ones in writing order, each in its channel's list in that order, with A's
+// - B's programmes are A's listed, writable ones in writing order, each in its channel's list in that order, with A's
 //   start, hour, minute, weekday, ppv, id, title, category and description, and a summary of its own;
 // - a duration carries over, except that a programme of length 0 is written with its stop at its start and is
 //   then read, as every programme without length, as lasting until the next programme read;
@@ -53,9 +54,9 @@ NOT_COVERED std::uint16_t MinutesApart(double a, double b)
     return static_cast<std::uint16_t>(ms / 60'000 % 1440);
 }
 
-std::string Written(const TEpgStore& store, int hourBias)
+TXmlGuideText Written(const TEpgStore& store, int hourBias)
 {
-    return BuildXmlGuide(store, AllStoreChannels(store), hourBias, ZONE);
+    return ComposeXmlGuide(store, AllStoreChannels(store), hourBias, ZONE);
 }
 
 /// Reads text into store and requires a complete read.
@@ -67,15 +68,24 @@ void ReadBack(TEpgStore& store, const std::string& text, int hourBias, std::size
     Require(result.Count == expected, {}, "the written guide gives another number of programmes");
 }
 
+/// A's listed programmes of channel c that the writer writes, in list order.
+NOT_COVERED std::vector<std::uint16_t> WrittenEvents(const TEpgStore& a, std::size_t c, int hourBias)
+{
+    std::vector<std::uint16_t> written;
+    for (const std::uint16_t number : a.Events(c))
+        if (IsWritableProgramme(a.Programs[number], hourBias)) written.push_back(number);
+    return written;
+}
+
 /// Compares B with A (see the header comment); true when every duration carried over unchanged.
-NOT_COVERED bool CompareStores(const TEpgStore& a, const TEpgStore& b)
+NOT_COVERED bool CompareStores(const TEpgStore& a, const TEpgStore& b, int hourBias)
 {
     Require(b.ChannelCount == a.ChannelCount, {}, "channel count");
     std::uint16_t j = 0; // B's programme number: programmes are read back in writing order
     bool sameDurations = true;
     for (std::size_t c = 1; c <= a.ChannelCount; ++c) {
         Require(b.Channels[c].ChannelName == CleanText(a.Channels[c].ChannelName), {c}, "display name");
-        const auto eventsA = a.Events(c);
+        const auto eventsA = WrittenEvents(a, c, hourBias);
         const auto eventsB = b.Events(c);
         Require(eventsB.size() == eventsA.size(), {c}, "number of programmes");
         for (std::size_t n = 0; n < eventsA.size(); ++n) {
@@ -120,21 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TEpgStore& a = first.Fresh();
     std::vector<std::string> names;
     (void)LoadXmlGuideText(a, input, "input.xml", 0, hourBias, names);
-    const std::string written = Written(a, hourBias);
+    const TXmlGuideText written = Written(a, hourBias);
     std::size_t listed = 0;
     for (std::size_t c = 1; c <= a.ChannelCount; ++c)
         listed += a.EventCount(c);
+    Require(written.Programmes + written.LeftOut == listed, {}, "the writer lost programmes it did not count");
 
     TEpgStore& b = second.Fresh();
-    ReadBack(b, written, hourBias, listed);
-    const bool sameDurations = CompareStores(a, b);
-    const std::string rewritten = Written(b, hourBias);
+    ReadBack(b, written.Text, hourBias, written.Programmes);
+    const bool sameDurations = CompareStores(a, b, hourBias);
+    const TXmlGuideText rewritten = Written(b, hourBias);
     if (sameDurations) {
-        Require(rewritten == written, {}, "the second writing differs from the first");
+        Require(rewritten.Text == written.Text, {}, "the second writing differs from the first");
     } else {
         TEpgStore& c = third.Fresh();
-        ReadBack(c, rewritten, hourBias, listed);
-        Require(Written(c, hourBias) == rewritten, {}, "the third writing differs from the second");
+        ReadBack(c, rewritten.Text, hourBias, rewritten.Programmes);
+        Require(Written(c, hourBias).Text == rewritten.Text, {}, "the third writing differs from the second");
     }
     return 0;
 }

@@ -183,17 +183,22 @@ TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedC
         for (const std::uint16_t number : store.Events(channel.Number)) {
             if (!IsStoredProgram(store, number)) continue;
             const Tprogram& program = store.Programs[number];
-            const TWrittenTimes times = WrittenTimes(program, hourBias);
-            if (!IsWritableDateTime(times.Start) || !IsWritableDateTime(times.Stop)) {
+            if (!IsWritableProgramme(program, hourBias)) {
                 ++guide.LeftOut;
                 continue;
             }
-            AppendProgramme(out, store, channel.Number, program, times, zoneSuffix);
+            AppendProgramme(out, store, channel.Number, program, WrittenTimes(program, hourBias), zoneSuffix);
             ++guide.Programmes;
         }
     }
     out += FOOTER;
     return guide;
+}
+
+bool IsWritableProgramme(const Tprogram& program, int hourBias)
+{
+    const TWrittenTimes times = WrittenTimes(program, hourBias);
+    return IsWritableDateTime(times.Start) && IsWritableDateTime(times.Stop);
 }
 
 std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,

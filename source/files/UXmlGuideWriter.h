@@ -15,6 +15,7 @@
 #include <vector>
 
 class TEpgStore;
+struct Tprogram;
 class TFolders;
 
 /// Every channel of the store, numbers 1 to ChannelCount, labelled with its ChannelName.
@@ -35,6 +36,9 @@ struct TXmlGuideText
 /// display names are cleaned.
 TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                               std::string_view zoneSuffix);
+/// True when the programme's start and stop, the hour bias taken off, are dates the file can hold: the writer
+/// writes exactly these programmes and leaves the others out.
+bool IsWritableProgramme(const Tprogram& program, int hourBias);
 /// The bytes of ComposeXmlGuide alone.
 std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,
                           std::string_view zoneSuffix);
