@@ -284,7 +284,6 @@ TEST(GrabEndToEnd, ScansDigitalPlusThroughItsThreePhases)
     }
 }
 
-
 TEST(GrabEndToEnd, FailuresExitWithAMessageAndWriteNothing)
 {
     const TGuideDescription guide = SmallGuide();

@@ -21,7 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using TSteady = std::chrono::steady_clock;
 
-
 struct TScanControlTest : testing::Test
 {
     TTempFolder Folder;
