@@ -141,7 +141,8 @@ std::int32_t TDVBCoreInstance::SourceState()
     const std::lock_guard lock(m_mutex);
     if (!m_open || m_tunedMegahertz == 0) return DVB_SOURCE_DELIVERING;
     if (m_settings.Recordings.contains(m_tunedMegahertz)) return m_replayState;
-    return m_hasCard && m_cardTuning ? DVB_SOURCE_DELIVERING : DVB_SOURCE_NONE;
+    if (!m_hasCard) return DVB_SOURCE_NONE;
+    return m_cardTuning ? DVB_SOURCE_DELIVERING : DVB_SOURCE_UNTUNABLE;
 }
 
 std::int32_t TDVBCoreInstance::Close()

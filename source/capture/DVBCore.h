@@ -69,10 +69,12 @@ using TDVBSetProgramFolder = void(DVBCALL*)(const char* folder);
 // it out and nothing changes): whether the tuned source can still deliver, so that a scan which cannot complete
 // ends at once instead of waiting for tables that will never come. Any other value counts as the first.
 constexpr std::int32_t DVB_SOURCE_DELIVERING = 0; ///< delivering, tuning or nothing known: keep waiting
-constexpr std::int32_t DVB_SOURCE_NONE = 1;       ///< the tuned frequency has no recording and no card takes it
+constexpr std::int32_t DVB_SOURCE_NONE = 1;       ///< the tuned frequency has no recording and there is no card
 constexpr std::int32_t DVB_SOURCE_EMPTY = 2;      ///< the frequency's recording holds no packet at all
 /// The recording, played once (Loop=0), has ended: every payload it held has been delivered and nothing follows.
 constexpr std::int32_t DVB_SOURCE_ENDED = 3;
+/// No recording for the frequency, and the card that is open cannot take the tuning (band, polarisation, switch).
+constexpr std::int32_t DVB_SOURCE_UNTUNABLE = 4;
 using TDVBGetSourceState = std::int32_t(DVBCALL*)(std::int32_t reserved);
 
 /// The seven entry points the program calls, and the optional source state. A plain struct so that a test can hand

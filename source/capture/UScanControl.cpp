@@ -36,6 +36,8 @@ std::string SourceFailure(std::int32_t state, std::int32_t megahertz, const TSca
     switch (state) {
     case DVB_SOURCE_NONE:
         return "no recording for " + std::to_string(megahertz) + " MHz and no card";
+    case DVB_SOURCE_UNTUNABLE:
+        return "no recording for " + std::to_string(megahertz) + " MHz, and the card cannot tune to it";
     case DVB_SOURCE_EMPTY:
         return "the recording is empty";
     case DVB_SOURCE_ENDED:

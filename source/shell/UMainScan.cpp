@@ -37,9 +37,11 @@ void TForm1::Timer2Timer()
         return;
     }
     if (!progress.Failure.empty()) {
-        // Scan control has closed the card: the scan is over, nothing was written, the timer stays stopped.
+        // Scan control has closed the card: the scan is over, nothing was written, the timer stays stopped. The
+        // scan emptied the store, so the stored guide is loaded again, as after a scan that saved one.
         ProgressBar1.setValue(0);
         m_services.Dialogs.ShowMessage(QString::fromLatin1(progress.Failure));
+        BuildProviderMenu();
         return;
     }
     if (m_scan.CardOpen()) Timer2.start();

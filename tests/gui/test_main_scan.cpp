@@ -135,6 +135,8 @@ TEST_F(TScanWindowTest, ASourceThatCanDeliverNothingMoreEndsTheScanWithAMessage)
     };
     const TRow rows[] = {
         {"no recording and no card", 1, DVB_SOURCE_NONE, 0, QStringLiteral("no recording for 12345 MHz and no card")},
+        {"a card that cannot tune", 1, DVB_SOURCE_UNTUNABLE, 0,
+         QStringLiteral("no recording for 12345 MHz, and the card cannot tune to it")},
         {"empty recording", 0, DVB_SOURCE_EMPTY, 0, QStringLiteral("the recording is empty")},
         {"recording ended", 0, DVB_SOURCE_ENDED, 0, QString()},
     };
@@ -171,6 +173,28 @@ TEST_F(TScanWindowTest, ASourceThatCanDeliverNothingMoreEndsTheScanWithAMessage)
         Form->Timer2Timer();
         EXPECT_EQ(Dialogs.Messages.size(), 1);
     }
+}
+
+TEST_F(TScanWindowTest, AScanThatCannotCompleteShowsTheStoredGuideAgain)
+{
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    ASSERT_EQ(Form->ChannelTree.topLevelItemCount(), 2);
+    const std::string saved = Folder.Read("orbilista/Canal Demo.xml");
+
+    // The second scan empties the store, then its source fails: the guide saved by the first comes back.
+    Form->Scan1.actions()[1]->trigger();
+    EXPECT_EQ(Form->ChannelTree.topLevelItemCount(), 0);
+    Card.SourceState = DVB_SOURCE_NONE;
+    Form->Timer2Timer();
+    EXPECT_EQ(Dialogs.Messages, QStringList{QStringLiteral("no recording for 12345 MHz and no card")});
+    EXPECT_EQ(Form->Store.ProviderName, "Canal Demo");
+    ASSERT_EQ(Form->ChannelTree.topLevelItemCount(), 2);
+    EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(Form->ProgramList.topLevelItemCount(), 5);
+    EXPECT_EQ(Folder.Read("orbilista/Canal Demo.xml"), saved);
+    EXPECT_FALSE(std::filesystem::exists(Folder / "orbilista" / "Otro.xml"));
 }
 
 TEST_F(TScanWindowTest, ClosingDuringAScanClosesTheCardAndWritesNoGuide)

@@ -200,9 +200,10 @@ TEST_F(TCardInstanceTest, ARecordingIsPlayedForItsFrequencyAndTheCardForEveryOth
     EXPECT_TRUE(SinkA.WaitFor(6 * 184));
     EXPECT_EQ(Level(), 77);
 
-    // A frequency below the oscillator is no tuning the card can take, and it has no recording.
+    // A frequency below the oscillator is no tuning the card can take, and it has no recording: the card is there
+    // but cannot deliver it.
     EXPECT_NE(Tune(9000), 0);
-    EXPECT_EQ(Core->SourceState(), DVB_SOURCE_NONE);
+    EXPECT_EQ(Core->SourceState(), DVB_SOURCE_UNTUNABLE);
 }
 
 TEST_F(TCardInstanceTest, AnOverflowDropsThePacketItCutAndDeliveryGoesOn)
