@@ -7,6 +7,7 @@
 #include "UAtomicFile.h"
 #include "UCaseFolding.h"
 #include "USettingsIndex.h"
+#include "ULineBreaks.h"
 #include "USettingsLines.h"
 
 #include <algorithm>
@@ -15,16 +16,11 @@
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b)
+std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string_view section)
 {
-    return EqualsNoCase(a, b);
-}
-
-std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string_view section, std::size_t from = 0)
-{
-    for (std::size_t i = from; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionOf(lines[i]);
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !EqualsNoCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines.size() && !SectionOf(lines[end]))
             ++end;
@@ -37,18 +33,9 @@ std::optional<std::size_t> FindKey(const TSettingsLines& lines, const TSectionSp
 {
     for (std::size_t i = span.First + 1; i < span.Last; ++i) {
         const auto name = KeyOf(lines[i]);
-        if (name && SameName(*name, key)) return i;
+        if (name && EqualsNoCase(*name, key)) return i;
     }
     return std::nullopt;
-}
-
-/// A line break inside a value would split the line and could plant other keys: it becomes a blank.
-std::string OneLine(std::string_view value)
-{
-    std::string text(value);
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    return text;
 }
 
 } // namespace
@@ -175,7 +162,7 @@ std::vector<std::string> TSettingsFile::ReadSectionKeys(std::string_view section
 void TSettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Modify([&](TSettingsLines& lines) {
-        const std::string entry = std::string(key) + "=" + OneLine(value);
+        const std::string entry = std::string(key) + "=" + BlankLineBreaks(std::string(value));
         const auto span = FindSection(lines, section);
         if (!span) {
             lines.push_back("[" + std::string(section) + "]");
@@ -184,7 +171,7 @@ void TSettingsFile::WriteString(std::string_view section, std::string_view key, 
             // Keep the key as it is spelled in the file; only the value changes.
             std::size_t valueStart = 0;
             KeyOf(lines[*line], &valueStart);
-            lines[*line] = lines[*line].substr(0, valueStart) + OneLine(value);
+            lines[*line] = lines[*line].substr(0, valueStart) + BlankLineBreaks(std::string(value));
         } else {
             std::size_t at = span->Last;
             while (at > span->First + 1 && TrimBlanks(lines[at - 1]).empty())

@@ -63,14 +63,6 @@ std::string CleanText(std::string text)
     return TrimText(std::move(text));
 }
 
-std::string BlankLineBreaks(std::string text)
-{
-    for (char& c : text) {
-        if (c == '\r' || c == '\n') c = ' ';
-    }
-    return text;
-}
-
 std::string CleanOneLineText(std::string text)
 {
     return CleanText(BlankLineBreaks(std::move(text)));

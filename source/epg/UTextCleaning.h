@@ -2,6 +2,8 @@
 // and the unused codes 0x7F-0xBF become blanks, and blanks and control characters are trimmed from the ends.
 #pragma once
 
+#include "ULineBreaks.h"
+
 #include <string>
 
 /// True for the 101 single-byte codes that cleaning replaces by a blank: 0x00-0x08, 0x0B-0x0C, 0x0E-0x1F, the
@@ -13,9 +15,6 @@ std::string TrimText(std::string text);
 
 /// Replaces every character of the cleaning set by a blank, then trims: " abc&def\x01 " gives "abc def".
 std::string CleanText(std::string text);
-
-/// Replaces every line feed and carriage return by a blank, for a text the guide file holds on one line.
-std::string BlankLineBreaks(std::string text);
 
 /// CleanText for a text the guide file holds on one line (titles, themes): line breaks become blanks as well.
 std::string CleanOneLineText(std::string text);

@@ -105,7 +105,8 @@ void AppendChannelBlock(std::string& out, const TSelectedChannel& channel)
     out += "<channel id=\"";
     AppendChannelId(out, channel.Number);
     out += "\">\r\n<display-name>";
-    out += CleanText(channel.Label);
+    // A label the user typed in the tree is cleaned like a broadcast name, and kept on its line.
+    out += CleanOneLineText(channel.Label);
     out += "</display-name>\r\n</channel>\r\n";
 }
 
@@ -120,6 +121,11 @@ TWrittenTimes WrittenTimes(const Tprogram& program, int hourBias)
 {
     const double start = program.StartTime - static_cast<double>(hourBias) / HOURS_PER_DAY;
     return {start, IncMinute(start, program.Duration)};
+}
+
+bool IsWritable(TWrittenTimes times)
+{
+    return IsWritableDateTime(times.Start) && IsWritableDateTime(times.Stop);
 }
 
 void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
@@ -183,11 +189,12 @@ TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedC
         for (const std::uint16_t number : store.Events(channel.Number)) {
             if (!IsStoredProgram(store, number)) continue;
             const Tprogram& program = store.Programs[number];
-            if (!IsWritableProgramme(program, hourBias)) {
+            const TWrittenTimes times = WrittenTimes(program, hourBias);
+            if (!IsWritable(times)) {
                 ++guide.LeftOut;
                 continue;
             }
-            AppendProgramme(out, store, channel.Number, program, WrittenTimes(program, hourBias), zoneSuffix);
+            AppendProgramme(out, store, channel.Number, program, times, zoneSuffix);
             ++guide.Programmes;
         }
     }
@@ -197,8 +204,7 @@ TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedC
 
 bool IsWritableProgramme(const Tprogram& program, int hourBias)
 {
-    const TWrittenTimes times = WrittenTimes(program, hourBias);
-    return IsWritableDateTime(times.Start) && IsWritableDateTime(times.Stop);
+    return IsWritable(WrittenTimes(program, hourBias));
 }
 
 std::string BuildXmlGuide(const TEpgStore& store, std::span<const TSelectedChannel> channels, int hourBias,

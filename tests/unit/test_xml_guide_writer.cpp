@@ -174,7 +174,8 @@ TEST_F(XmlGuideWriter, WritesASelectionInItsOrderWithItsNumbersAndLabels)
         AddChannel("Channel " + std::to_string(c));
     AddProgramme(12, EncodeDateTime(2005, 3, 12, 20, 0, 0, 0), 30, "On twelve").ProgramId = 1212;
     AddProgramme(3, EncodeDateTime(2005, 3, 12, 19, 0, 0, 0), 30, "On three").ProgramId = 33;
-    const std::vector<TSelectedChannel> selection = {{12, "Doce & <alias>"}, {3, "  Tres  "}, {65535, "No list"}};
+    const std::vector<TSelectedChannel> selection = {
+        {12, "Doce & <alias>"}, {3, "  Tres  "}, {65535, "No list"}, {5, "Cinco\r\nCanal\nDos"}};
 
     const std::string file = BuildXmlGuide(store, selection, 0, " +0000");
 
@@ -191,6 +192,8 @@ TEST_F(XmlGuideWriter, WritesASelectionInItsOrderWithItsNumbersAndLabels)
     EXPECT_LT(programme12, programme3); // channel by channel, in selection order, not by start
     EXPECT_EQ(file.find("<programme", programme3 + 1), std::string::npos);
     EXPECT_EQ(file.find("Channel "), std::string::npos); // labels, not store names
+    // A label with line breaks (typed into the tree) stays on its line.
+    EXPECT_NE(file.find("<display-name>Cinco  Canal Dos</display-name>\r\n"), std::string::npos);
 }
 
 TEST_F(XmlGuideWriter, SkipsListEntriesAndSummaryNumbersWithoutRecords)
