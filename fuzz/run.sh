@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build (configured with -DORBILISTA_FUZZ=ON), that is every fuzz_* program in
-# BUILD_DIR/fuzz but the seed maker, for SECONDS each, each from a fresh copy of its seed corpus. Builds nothing. Exits non-zero when a target crashes, hangs or reports a
-# sanitizer error; the input that did it is kept in BUILD_DIR/fuzz/artifacts/<target>/.
+# BUILD_DIR/fuzz but the seed maker, for SECONDS each, each from a fresh copy of its seed corpus. Builds nothing.
+# Exits non-zero when a target crashes, hangs or reports a sanitizer error; the input that did it is kept in
+# BUILD_DIR/fuzz/artifacts/<target>/.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS
 set -u
 

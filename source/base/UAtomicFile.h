@@ -11,7 +11,8 @@
 /// lock from construction to the end of the writer, so writers of the same target (in any process) take turns and
 /// a temporary left by a killed writer is taken over by the next one instead of piling up. A caller that reads the
 /// target, changes it and writes it back does so while the writer lives, and no other writer comes in between.
-/// A target that is a symbolic link is replaced where the link points; the link stays.
+/// A target that is a symbolic link is replaced where the link points; the link stays. On Windows the temporary
+/// has the same fixed name but no lock: writers in two processes there may still lose each other's changes.
 class TAtomicWriter
 {
 public:
@@ -31,7 +32,9 @@ private:
     std::filesystem::path m_resolved;  ///< the file that is replaced: the target with its links followed
     std::filesystem::path m_temporary; ///< beside the resolved target
     TFileResult m_opened;
-    int m_fd = -1;
+#ifndef _WIN32
+    int m_fd = -1; ///< the temporary, open and locked
+#endif
     bool m_done = false;
 };
 

@@ -150,7 +150,9 @@ TFileRead ReadRegularFile(const fs::path& file, std::size_t maxBytes)
     }
     if (ec) return Refused(file, TReadStatus::Failed, ec.message());
     if (!fs::is_regular_file(status)) return Refused(file, TReadStatus::NotRegular, "not a regular file");
-    if (fs::file_size(file, ec) > maxBytes) return Refused(file, TReadStatus::TooLarge, TooLargeReason(maxBytes));
+    const auto size = fs::file_size(file, ec);
+    if (ec) return Refused(file, TReadStatus::Failed, ec.message());
+    if (size > maxBytes) return Refused(file, TReadStatus::TooLarge, TooLargeReason(maxBytes));
 
     TFileRead read;
     read.Identity = IdentityOf(file);

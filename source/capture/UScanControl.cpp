@@ -188,12 +188,10 @@ TScanProgress TScanControl::Poll()
     // callback, so what is read below is all the scan will get.
     const std::int32_t source =
         m_cardOpen && m_capture.DVBGetSourceState ? m_capture.DVBGetSourceState(0) : DVB_SOURCE_DELIVERING;
-    // The signal level.
     m_tunerInfo.fill(0);
     if (m_capture.DVBGetTunerInfo) m_capture.DVBGetTunerInfo(m_tunerInfo.data());
     const int level = m_tunerInfo[TUNER_INFO_LEVEL_OFFSET] | (m_tunerInfo[TUNER_INFO_LEVEL_OFFSET + 1] << 8);
     progress.Level = std::min(level, 100);
-    // The counts.
     progress.Channels = m_store.ChannelCount.load();
     progress.Events = m_store.ProgramCount.load();
     progress.Descriptions = m_store.SummaryCount.load();

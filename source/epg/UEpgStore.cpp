@@ -54,7 +54,6 @@ void TEpgStore::RunHooks(TResetStep step) const
 void TEpgStore::Reset(double now)
 {
     // The order matters to the hooks: each sees the store as far as the steps before it left it.
-    // Nothing counted yet.
     ProgramCount = 0;
     SummaryCount = 0;
     ChannelCount = 0;
@@ -84,7 +83,6 @@ void TEpgStore::Reset(double now)
     // Status-bar texts emptied.
     RunHooks(TResetStep::StatusPanels);
 
-    // The moment of this reset.
     ScanStart = now;
 
     // Carousel-end detection starts over; scan control drops its handles and its PID switches wait again.

@@ -58,9 +58,9 @@ std::uint8_t FromBcd(std::uint8_t value)
 std::string ThemeNameAt(TDplusSection section, std::size_t at)
 {
     TByteReader r = ReaderAt(section, at);
-    const auto mark = r.U8(); // 0: 0xE0 + L
+    const auto mark = r.U8(); // byte 0: 0xE0 + L
     if (r.Failed() || mark < THEME_NAME_BASE) return {};
-    const auto name = r.Bytes(mark - THEME_NAME_BASE); // 1: the name
+    const auto name = r.Bytes(mark - THEME_NAME_BASE); // byte 1: the name
     return r.Failed() ? std::string() : TextOf(name);
 }
 
@@ -100,9 +100,9 @@ bool IsValidDplusChannelTable(TDplusSection section) noexcept
     constexpr std::size_t MORE_TO_COME = 2;
     if (section.size() < CHANNEL_COUNT_OFFSET + MORE_TO_COME) return false;
     TByteReader r(section);
-    r.Skip(CHANNEL_COUNT_OFFSET);           // 0-119: header, table kind, not used
-    const std::size_t channels = r.U8();    // 120: C, number of channels
-    r.Skip(CHANNEL_RECORD_SIZE * channels); // 121: one 6-byte record per channel, not used
+    r.Skip(CHANNEL_COUNT_OFFSET);           // bytes 0-119: header, table kind, not used
+    const std::size_t channels = r.U8();    // byte 120: C, number of channels
+    r.Skip(CHANNEL_RECORD_SIZE * channels); // byte 121: one 6-byte record per channel, not used
     if (r.Remaining() < MORE_TO_COME) return false;
     for (std::size_t i = 0; i < channels; ++i) {
         r.Skip(r.U8() & 0x0F); // then C names: a byte whose low nibble is the length L, then L bytes
@@ -131,9 +131,9 @@ void DecodeDplusChannels(TEpgStore& store, TDplusSection section) noexcept
 {
     if (!IsValidDplusChannelTable(section)) return;
     TByteReader r(section);
-    r.Skip(CHANNEL_COUNT_OFFSET);           // 0-119: header, table kind, not used
-    const std::size_t channels = r.U8();    // 120: number of channels
-    r.Skip(CHANNEL_RECORD_SIZE * channels); // 121: one 6-byte record per channel, not used
+    r.Skip(CHANNEL_COUNT_OFFSET);           // bytes 0-119: header, table kind, not used
+    const std::size_t channels = r.U8();    // byte 120: number of channels
+    r.Skip(CHANNEL_RECORD_SIZE * channels); // byte 121: one 6-byte record per channel, not used
     std::uint16_t stored = 0;
     try {
         for (std::size_t i = 1; i <= channels && i < TEpgStore::CHANNEL_SLOTS; ++i) {
@@ -157,14 +157,14 @@ bool IsValidDplusThemeTable(TDplusSection section) noexcept
     const std::size_t n = section.size();
     if (n <= 5) return false;
     TByteReader r(section);
-    r.Skip(3);                         // 0-2: table id, flags and length
-    const auto kind = r.U8();          // 3: 1 = theme table
-    const std::size_t groups = r.U8(); // 4: G, number of theme groups
-    const auto firstHigh = r.U8();     // 5: high byte of group 0's record offset
-    r.Skip(1);                         // 6: its low byte
-    const auto secondHigh = r.U8();    // 7: high byte of group 1's record offset
-    r.Skip(1);                         // 8: its low byte
-    const auto thirdHigh = r.U8();     // 9: high byte of group 2's record offset
+    r.Skip(3);                         // bytes 0-2: table id, flags and length
+    const auto kind = r.U8();          // byte 3: 1 = theme table
+    const std::size_t groups = r.U8(); // byte 4: G, number of theme groups
+    const auto firstHigh = r.U8();     // byte 5: high byte of group 0's record offset
+    r.Skip(1);                         // byte 6: its low byte
+    const auto secondHigh = r.U8();    // byte 7: high byte of group 1's record offset
+    r.Skip(1);                         // byte 8: its low byte
+    const auto thirdHigh = r.U8();     // byte 9: high byte of group 2's record offset
     if (r.Failed() || kind != THEME_TABLE) return false;
     // The high bytes of the first three group offsets cannot point past the section.
     const std::size_t highest = n / 256;
@@ -192,8 +192,8 @@ void DecodeDplusThemes(TEpgStore& store, TDplusSection section) noexcept
         std::vector<std::string> names = store.ThemeNames;
         std::vector<int> groupStarts = store.ThemeGroupStarts;
         TByteReader r(section);
-        r.Skip(4);                         // 0-3: table id, flags, length, table kind
-        const std::size_t groups = r.U8(); // 4: G, then the G offsets of the group records (inside: checked)
+        r.Skip(4);                         // bytes 0-3: table id, flags, length, table kind
+        const std::size_t groups = r.U8(); // byte 4: G, then the G offsets of the group records (inside: checked)
         for (std::size_t g = 0; g < groups; ++g) {
             groupStarts.push_back(static_cast<int>(names.size()));
             const std::size_t at = r.U16() + THEME_OFFSET_BASE; // 5 + 2g: offset of group g's record
@@ -223,13 +223,13 @@ void DecodeDplusThemes(TEpgStore& store, TDplusSection section) noexcept
 bool IsValidDplusEventSection(TDplusSection section) noexcept
 {
     TByteReader r(section);
-    r.Skip(FIRST_EVENT_RECORD); // 0-17: header and the section's theme group; the records follow to the end
+    r.Skip(FIRST_EVENT_RECORD); // bytes 0-17: header and the section's theme group; the records follow to the end
     while (r.Remaining() > 1) {
-        r.Skip(10);               // 0-9: channel, date, start, duration
-        const auto mark = r.U8(); // 10: 0xC0 + L, a title of at least one byte
+        r.Skip(10);               // bytes 0-9: channel, date, start, duration
+        const auto mark = r.U8(); // byte 10: 0xC0 + L, a title of at least one byte
         if (r.Failed() || mark <= LONG_TEXT_BASE) return false;
-        r.Skip(mark - LONG_TEXT_BASE + 3); // 11: title; 11+L: theme; 12+L: event id
-        const auto end = r.U8();           // 14+L: 0xFF
+        r.Skip(mark - LONG_TEXT_BASE + 3); // byte 11: title; 11+L: theme; 12+L: event id
+        const auto end = r.U8();           // byte 14+L: 0xFF
         if (r.Failed() || end != RECORD_END) return false;
     }
     return !r.Failed() && r.Remaining() == 0;
@@ -239,25 +239,25 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
 {
     if (section.empty() || section.back() != RECORD_END || !IsValidDplusEventSection(section)) return;
     TByteReader header = ReaderAt(section, EVENT_GROUP_OFFSET);
-    const auto groupMark = header.U8(); // 7: 0xC0 + theme group of every event of the section
+    const auto groupMark = header.U8(); // byte 7: 0xC0 + theme group of every event of the section
     if (header.Failed()) return;        // cannot happen after the check above
     const auto groupStart = GroupStart(store, groupMark - LONG_TEXT_BASE);
 
     for (std::size_t at = FIRST_EVENT_RECORD; at + 1 < section.size();) {
         TByteReader r(section.subspan(at));
-        const auto channel = r.U8();                                           // 0: channel byte
-        r.Skip(2);                                                             // 1-2: not used
-        const auto mjd = r.U16();                                              // 3-4: Modified Julian Date of the start
-        const auto hour = FromBcd(r.U8());                                     // 5: start hour, BCD
-        const auto minute = FromBcd(r.U8());                                   // 6: start minute, BCD
-        r.Skip(1);                                                             // 7: not used
-        const auto duration = static_cast<std::uint16_t>(r.U16() >> 4);        // 8-9: minutes in the upper 12 bits
-        const auto length = static_cast<std::size_t>(r.U8() - LONG_TEXT_BASE); // 10: 0xC0 + L
-        const auto title = r.Bytes(length);                                    // 11: title
-        const int theme = r.U8() - LONG_TEXT_BASE;                             // 11+L: 0xC0 + theme within the group
-        const auto idLow = r.U8();                                             // 12+L: event id, low byte first
+        const auto channel = r.U8();                                    // byte 0: channel byte
+        r.Skip(2);                                                      // bytes 1-2: not used
+        const auto mjd = r.U16();                                       // bytes 3-4: Modified Julian Date of the start
+        const auto hour = FromBcd(r.U8());                              // byte 5: start hour, BCD
+        const auto minute = FromBcd(r.U8());                            // byte 6: start minute, BCD
+        r.Skip(1);                                                      // byte 7: not used
+        const auto duration = static_cast<std::uint16_t>(r.U16() >> 4); // bytes 8-9: minutes in the upper 12 bits
+        const auto length = static_cast<std::size_t>(r.U8() - LONG_TEXT_BASE); // byte 10: 0xC0 + L
+        const auto title = r.Bytes(length);                                    // byte 11: title
+        const int theme = r.U8() - LONG_TEXT_BASE; // byte 11+L: 0xC0 + theme within the group
+        const auto idLow = r.U8();                 // byte 12+L: event id, low byte first
         const auto idHigh = r.U8();
-        r.Skip(1);              // 14+L: 0xFF
+        r.Skip(1);              // byte 14+L: 0xFF
         if (r.Failed()) return; // cannot happen after the check above
         at += EVENT_FIXED_SIZE + length;
 
@@ -310,17 +310,17 @@ void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept
     if (section.size() <= CRC_SIZE || Crc32(section) != 0) return;
     // The texts end where the CRC begins; a text that does not fit ends the summary there.
     TByteReader r(section.first(section.size() - CRC_SIZE));
-    r.Skip(3);                 // 0-2: table id, flags and length
-    const auto idLow = r.U8(); // 3-4: event id, low byte first
+    r.Skip(3);                 // bytes 0-2: table id, flags and length
+    const auto idLow = r.U8(); // bytes 3-4: event id, low byte first
     const auto idHigh = r.U8();
-    r.Skip(7); // 5-11: not used
+    r.Skip(7); // bytes 5-11: not used
     if (r.Failed()) return;
     const auto id = static_cast<std::uint32_t>(idHigh << 8 | idLow);
 
     if (!store.SummaryIdList.Contains(id)) {
         std::string text;
         try {
-            const auto first = r.Bytes(r.U8()); // 12: L0, then the first text
+            const auto first = r.Bytes(r.U8()); // byte 12: L0, then the first text
             if (!r.Failed()) {
                 text = TextOf(first) + LINE_BREAK;
                 const auto count = r.U8(); // then 0xF0 + m, m texts of a length byte and that many bytes

@@ -45,16 +45,16 @@ std::string TextOf(std::span<const std::uint8_t> bytes)
 void DecodeTitle(TEpgStore& store, TSection section) noexcept
 {
     TByteReader r(section);
-    r.Skip(HEADER_SIZE);                         // 0-2: table id, flags and length
-    const auto channel = r.U8();                 // 3: channel number; 0xFF = empty entry
-    const auto theme = r.U8();                   // 4: theme number, index into the theme table
-    const auto dayHour = r.U8();                 // 5: bits 7-5 day code, bits 4-0 hour code
-    const auto minuteFlags = r.U8();             // 6: bits 7-2 minute, bit 0 summary available
-    r.Skip(2);                                   // 7-8: not used
-    const auto duration = r.Bytes(2);            // 9-10: duration in minutes, big-endian
-    const auto titleBytes = r.Bytes(TITLE_SIZE); // 11-33: title, fixed width
-    const auto eventKey = r.U32();               // 34-37: second identifier of the programme
-    const auto programId = r.U32();              // 38-41: programme id; 42-45 not used
+    r.Skip(HEADER_SIZE);                         // bytes 0-2: table id, flags and length
+    const auto channel = r.U8();                 // byte 3: channel number; 0xFF = empty entry
+    const auto theme = r.U8();                   // byte 4: theme number, index into the theme table
+    const auto dayHour = r.U8();                 // byte 5: bits 7-5 day code, bits 4-0 hour code
+    const auto minuteFlags = r.U8();             // byte 6: bits 7-2 minute, bit 0 summary available
+    r.Skip(2);                                   // bytes 7-8: not used
+    const auto duration = r.Bytes(2);            // bytes 9-10: duration in minutes, big-endian
+    const auto titleBytes = r.Bytes(TITLE_SIZE); // bytes 11-33: title, fixed width
+    const auto eventKey = r.U32();               // bytes 34-37: second identifier of the programme
+    const auto programId = r.U32();              // bytes 38-41: programme id; 42-45 not used
     if (r.Failed() || channel == EMPTY_TITLE) return;
 
     std::string title;
@@ -99,11 +99,11 @@ void DecodeSummary(TEpgStore& store, TSection section) noexcept
 {
     if (section.size() < SUMMARY_MIN_SIZE) return;
     TByteReader r(section);
-    r.Skip(HEADER_SIZE);                   // 0-2: table id, flags and length
-    const auto programId = r.U32();        // 3-6: programme id of the titles it describes
-    const auto marker = r.U16();           // 7-8: 0xFF 0xFF
-    r.Skip(1);                             // 9: not used
-    const std::size_t entryCount = r.U8(); // 10: number of 7-byte entries before the text
+    r.Skip(HEADER_SIZE);                   // bytes 0-2: table id, flags and length
+    const auto programId = r.U32();        // bytes 3-6: programme id of the titles it describes
+    const auto marker = r.U16();           // bytes 7-8: 0xFF 0xFF
+    r.Skip(1);                             // byte 9: not used
+    const std::size_t entryCount = r.U8(); // byte 10: number of 7-byte entries before the text
     if (r.Failed() || marker != SUMMARY_MARKER) return;
 
     // 11 + 7n to the end of the section: the text. Entries that claim more than the section holds leave none.
@@ -137,8 +137,8 @@ void DecodeSummary(TEpgStore& store, TSection section) noexcept
 void DecodeChannels(TEpgStore& store, TSection section) noexcept
 {
     TByteReader r(section);
-    r.Skip(HEADER_SIZE);        // 0-2: table id, flags and length
-    const auto marker = r.U8(); // 3: 0xFF
+    r.Skip(HEADER_SIZE);        // bytes 0-2: table id, flags and length
+    const auto marker = r.U8(); // byte 3: 0xFF
     if (r.Failed() || marker != CHANNEL_TABLE_MARKER) return;
 
     // Entries of 22 bytes from offset 4; only those lying wholly in the section are channels.
@@ -167,8 +167,8 @@ void DecodeChannels(TEpgStore& store, TSection section) noexcept
 void DecodeThemes(TEpgStore& store, TSection section) noexcept
 {
     TByteReader r(section);
-    r.Skip(HEADER_SIZE);                            // 0-2: table id, flags and length
-    const auto groupStarts = r.Bytes(THEME_GROUPS); // 3-18: per group, ordinal of its first name; 0xFF = none
+    r.Skip(HEADER_SIZE);                            // bytes 0-2: table id, flags and length
+    const auto groupStarts = r.Bytes(THEME_GROUPS); // bytes 3-18: per group, ordinal of its first name; 0xFF = none
     if (r.Failed()) return;                         // too short to be a theme table: wait for a whole one
 
     // Name j (15 bytes at 19 + 15 j) gets theme number g * 16 + its position in group g. A group runs up to the
