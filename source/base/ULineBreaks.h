@@ -8,6 +8,7 @@
 /// text with every CR and LF turned into a blank, so it stays one line.
 inline std::string BlankLineBreaks(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return text;
 }

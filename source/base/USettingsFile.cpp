@@ -6,8 +6,8 @@
 
 #include "UAtomicFile.h"
 #include "UCaseFolding.h"
-#include "USettingsIndex.h"
 #include "ULineBreaks.h"
+#include "USettingsIndex.h"
 #include "USettingsLines.h"
 
 #include <algorithm>
