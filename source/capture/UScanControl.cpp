@@ -143,6 +143,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     m_priority.Raise();
     // Only the exact name selects the Digital+ format.
     m_store.DigitalPlusMode = m_store.ProviderName == DIGITAL_PLUS;
+    m_hourBias = hourBias;
     m_dplus.SetHourBias(hourBias);
     // The capture filters of the format: PID 561 through the section filter, or PIDs 210 and 211.
     if (m_store.DigitalPlusMode) {
@@ -222,16 +223,17 @@ TScanProgress TScanControl::Poll()
     return progress;
 }
 
-TScanEnd TScanControl::EndScan(int hourBias)
+TScanEnd TScanControl::EndScan()
 {
     TScanEnd end;
     // After DVBClose no callback can reach the decoders or the section filter any more.
     RemoveFilters();
     CloseCard();
-    // Clean, order and match the guide before it is written.
-    FinaliseGuide(m_store, hourBias);
+    // Clean, order and match the guide before it is written; the file holds the times without the bias, so
+    // the one the decoder added is the one taken off.
+    FinaliseGuide(m_store, m_hourBias);
     // Written only when the store holds a channel; a failed write keeps the previous file.
-    const TScanSaveResult saved = SaveScanGuide(m_store, m_folders, hourBias);
+    const TScanSaveResult saved = SaveScanGuide(m_store, m_folders, m_hourBias);
     end.Written = saved.Written;
     end.Save = saved.File;
     end.LeftOut = saved.LeftOut;

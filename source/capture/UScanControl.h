@@ -79,16 +79,17 @@ public:
 
     /// Starts (or restarts) a scan of the scan section "prov" + section. The host saves the provider section
     /// before a scan that is not a restart, and starts its 500 ms timer on success.
-    /// hourBias: whole hours the Digital+ decoder adds to event starts (MediaHighway adds it at EndScan).
+    /// hourBias: whole hours added to the start times; the Digital+ decoder adds it to event starts as they
+    /// come, MediaHighway's finalisation at EndScan. The scan keeps it to its end, whatever the host's bias does.
     TBeginResult BeginScan(int section, int hourBias = 0);
     /// The 500 ms poll: level and counts, the Digital+ PID switches, and whether every table is in. A source
     /// that can deliver nothing more (no recording and no card, an empty recording, a recording played to its
     /// end) ends the scan at once with Failure set: "no recording for F MHz and no card", "the recording is
     /// empty", "the recording ended before every table arrived (channels n, events n, descriptions n)".
     TScanProgress Poll();
-    /// Removes the filters, closes the card, finalises and saves the guide and records it as "Provider".
-    /// The host then reloads the saved guide and calls FinishScan.
-    TScanEnd EndScan(int hourBias);
+    /// Removes the filters, closes the card, finalises and saves the guide with the hour bias the scan was begun
+    /// with, and records the guide as "Provider". The host then reloads the saved guide and calls FinishScan.
+    TScanEnd EndScan();
     void FinishScan() { m_cardOpen = false; }
     /// Shut-down during a scan: the card is closed with all its filters; nothing of the partial guide is kept.
     void Shutdown();
@@ -131,5 +132,6 @@ private:
     bool m_pid566SwitchPending = true;
     TTuning m_tuning;
     std::int32_t m_tunedMegahertz = 0; ///< "Freq" of the scan being run
+    int m_hourBias = 0;                ///< the bias of the scan being run, from BeginScan to EndScan
     TTunerInfo m_tunerInfo{};
 };

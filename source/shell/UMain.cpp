@@ -43,6 +43,8 @@ void TForm1::ConnectHandlers()
     ConnectTree();
     ConnectScan();
     ConnectExport();
+    ConnectView();
+    ConnectSearch();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -125,6 +126,20 @@ public:
     void ProgramListColumnClick(int column);
     /// The rows of the last fill, in the order shown.
     const std::vector<TProgramRow>& Rows() const { return m_rows; }
+
+    // ---- source/shell/UMainView.cpp: the View menu and the filter box's Enter --------------------
+    // The checkable items' handlers run after the click has flipped the item's mark and take the new mark as
+    // the option chosen.
+    void viewlist1Click(QAction& item);
+    void Whatsnow1Click(const QAction& item);
+    void Year1Click();
+    void Edit1KeyPress(char key);
+    void Pastevents1Click();
+    void IDPPVID1Click();
+
+    // ---- source/shell/UMainSearch.cpp: Search and the find dialog ------------------------------
+    void Search1Click();
+    void FindDialog1Find(const QString& text);
 
     // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
@@ -246,9 +261,19 @@ private:
     void ScanEnd();
     // UMainProviders.cpp
     void ConnectProviders();
+    /// Puts the Provider menu's check back on the item whose guide is shown, after a click that loaded nothing.
+    void RestoreProviderCheck(QAction& clicked);
+    /// Puts the Hour bias check back on the bias in force, after a click that changed nothing.
+    void RestoreHourBiasCheck();
+    // UMainView.cpp
+    void ConnectView();
+    // UMainSearch.cpp
+    void ConnectSearch();
     // UMainTree.cpp
     void ConnectTree();
     void ShowRows();
+    /// Fills the list for the selected tree node in channel mode; nothing when no node is selected.
+    void RefillSelectedNode();
     // UMainExport.cpp
     void ConnectExport();
     // UMainLayout.cpp
@@ -275,4 +300,6 @@ private:
     QColor m_lastConfirmedColour = Qt::black;
     std::unique_ptr<TAboutBox> m_aboutBox;
     std::vector<TProgramRow> m_rows;
+    /// The Provider item (or Favorites1) whose guide the store holds; null when none is, or its item has gone.
+    QPointer<QAction> m_shownProvider;
 };

@@ -103,10 +103,10 @@ void TForm1::PlaceControls()
     ProgramList.header()->setSectionsMovable(false);
     for (int column = 0; column < 5; ++column)
         ProgramList.setColumnWidth(column, COLUMN_WIDTHS[static_cast<std::size_t>(column)]);
-    // Per-column minimum widths: a drag below the minimum springs back to it.
+    // Per-column limits: a drag past a column's minimum (or the identifier column's maximum) springs back.
     connect(ProgramList.header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        const int minimum = COLUMN_MINIMUMS.at(static_cast<std::size_t>(column));
-        if (width < minimum) ProgramList.header()->resizeSection(column, minimum);
+        const int held = HeldColumnWidth(column, width);
+        if (held != width) ProgramList.header()->resizeSection(column, held);
     });
 
     m_anchors.Add(&DescText, AnchorLeft | AnchorRight | AnchorBottom, {194, 228, 597, 142}, DESIGN_CLIENT);

@@ -76,28 +76,46 @@ void TForm1::AddProviderFiles(const std::string& folder)
 
 void TForm1::MainMenu1ChannelsClick(QAction& item)
 {
+    // The menu has already moved its check to the clicked item; a click that loads nothing puts it back.
     int tag = item.data().toInt();
-    // An hour-bias item re-loads what is shown with the new bias.
+    QAction* provider = &item;
+    // An hour-bias item re-loads what is shown with the new bias. While the capture writes the store the bias
+    // stays: the guide being scanned is finalised and saved with the bias it was begun with.
     if (tag > HOUR_BIAS_TAGS) {
+        if (StoreBusy()) {
+            RestoreHourBiasCheck();
+            return;
+        }
         HourBias = tag - TAG_HOUR_BIAS_BASE;
         for (QAction* direct : Providers1.actions())
-            if (!direct->menu() && direct->isCheckable() && direct->isChecked()) tag = direct->data().toInt();
+            if (!direct->menu() && direct->isCheckable() && direct->isChecked()) {
+                tag = direct->data().toInt();
+                provider = direct;
+            }
         item.setChecked(true);
         if (tag > HOUR_BIAS_TAGS) return;
     }
     // Anything but the favourites view needs its file to exist.
-    Hourbias1.menuAction()->setEnabled(true);
     if (tag != TAG_FAVOURITES_PROVIDER) {
         std::error_code ec;
         if (tag < 0 || static_cast<std::size_t>(tag) >= ProviderPaths.size() ||
-            !std::filesystem::exists(ProviderPaths[static_cast<std::size_t>(tag)], ec))
+            !std::filesystem::exists(ProviderPaths[static_cast<std::size_t>(tag)], ec)) {
+            RestoreProviderCheck(*provider);
             return;
+        }
     }
-    if (StoreBusy()) return;
+    if (StoreBusy()) {
+        RestoreProviderCheck(*provider);
+        return;
+    }
+    // Only a load enables the Hour bias menu: a refused click leaves the favourites view's disabled one alone.
+    Hourbias1.menuAction()->setEnabled(true);
     // The shown provider keeps its section; the store starts afresh.
     if (!CardOpen()) SaveProviderSection();
     Store.Reset(m_services.Clock.Now());
     item.setChecked(true);
+    provider->setChecked(true);
+    m_shownProvider = provider;
     try {
         if (tag == TAG_FAVOURITES_PROVIDER) {
             // Every favourites guide file, each with its own provider's hour bias, channels one after another.
@@ -126,6 +144,21 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
     if (HourBias >= HOUR_BIAS_MIN && HourBias <= HOUR_BIAS_MAX)
         HourBiasItems[static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN)]->setChecked(true);
     BuildChannelTree();
+}
+
+void TForm1::RestoreProviderCheck(QAction& clicked)
+{
+    if (m_shownProvider)
+        m_shownProvider->setChecked(true);
+    else
+        clicked.setChecked(false);
+}
+
+void TForm1::RestoreHourBiasCheck()
+{
+    if (HourBias >= HOUR_BIAS_MIN && HourBias <= HOUR_BIAS_MAX &&
+        static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN) < HourBiasItems.size())
+        HourBiasItems[static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN)]->setChecked(true);
 }
 
 bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)

@@ -52,7 +52,7 @@ void TForm1::ScanEnd()
     Timer2.stop();
     // The Scan menu stays disabled while the guide is finalised and saved.
     Scan1.menuAction()->setEnabled(false);
-    const TScanEnd end = m_scan.EndScan(HourBias);
+    const TScanEnd end = m_scan.EndScan();
     ProgressBar1.setValue(0);
     Scan1.menuAction()->setEnabled(!ScanDisabled);
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));

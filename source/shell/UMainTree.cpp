@@ -102,6 +102,13 @@ void TForm1::ChannelTreeChange(QTreeWidgetItem* node)
     FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
 }
 
+void TForm1::RefillSelectedNode()
+{
+    const QTreeWidgetItem* node = ChannelTree.currentItem();
+    if (!node) return;
+    FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
+}
+
 void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
 {
     View.FilterText = Edit1.text().toLatin1().toStdString();

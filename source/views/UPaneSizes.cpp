@@ -29,3 +29,11 @@ TPaneSizes HoldStoredPaneSizes(const TPaneSizes& stored, const TPaneRoom& room)
     }
     return held;
 }
+
+int HeldColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < PROGRAM_LIST_COLUMNS)
+        return std::max(width, COLUMN_MINIMUMS[static_cast<std::size_t>(column)]);
+    if (column == ID_COLUMN) return std::clamp(width, ID_COLUMN_MIN, ID_COLUMN_MAX);
+    return width;
+}

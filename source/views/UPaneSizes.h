@@ -15,6 +15,12 @@ inline constexpr int PANE_GAP = 1;         ///< between the tree and the list, a
 /// Window width the tree and the list leave over: the tree's and the list's gap and the frame.
 inline constexpr int PANE_WIDTH_SLACK = 6;
 inline constexpr std::array<int, 5> COLUMN_MINIMUMS = {80, 60, 100, 50, 120};
+/// The programme list's own columns; the identifier column comes after them while View > ID-PPV is on.
+inline constexpr int PROGRAM_LIST_COLUMNS = 5;
+inline constexpr int ID_COLUMN = 5;
+inline constexpr int ID_COLUMN_WIDTH = 180;
+inline constexpr int ID_COLUMN_MIN = 100;
+inline constexpr int ID_COLUMN_MAX = 300;
 
 /// The window the stored sizes are applied to, in pixels.
 struct TPaneRoom
@@ -37,3 +43,7 @@ struct TPaneSizes
 /// the second wins in a window too low for both); each column between its minimum and the screen width. Sizes
 /// within the limits come back as they are.
 TPaneSizes HoldStoredPaneSizes(const TPaneSizes& stored, const TPaneRoom& room);
+
+/// The width a drag of the column's border gives: the five columns at least their minimum, the identifier
+/// column between ID_COLUMN_MIN and ID_COLUMN_MAX; any other column keeps the width.
+int HeldColumnWidth(int column, int width);

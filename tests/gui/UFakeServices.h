@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 /// Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -24,6 +26,7 @@ public:
     QList<QColor> ColoursOffered;
     std::deque<std::optional<QString>> SaveNames;
     QList<std::pair<QString, QString>> SaveRequests; ///< folder and proposed name of every save dialog
+    QStringList FindRequests;                        ///< the text each opening of the find dialog showed
 
     void ShowMessage(const QString& text) override { Messages << text; }
     bool AskYesNo(const QString&) override { return true; }
@@ -38,8 +41,24 @@ public:
         ColoursOffered << initial;
         return Next(Colours);
     }
+    void OpenFind(const QString& initialText, std::function<void(const QString&)> onFind) override
+    {
+        FindRequests << initialText;
+        m_onFind = std::move(onFind);
+    }
+    bool FindOpen() const { return static_cast<bool>(m_onFind); }
+    /// Types the text into the open find dialog and presses Find, which closes it; false when none is open.
+    bool PressFind(const QString& text)
+    {
+        if (!m_onFind) return false;
+        const auto onFind = std::exchange(m_onFind, nullptr);
+        onFind(text);
+        return true;
+    }
 
 private:
+    std::function<void(const QString&)> m_onFind;
+
     template <class T> static std::optional<T> Next(std::deque<std::optional<T>>& answers)
     {
         if (answers.empty()) return std::nullopt;

@@ -87,4 +87,27 @@ TEST(PaneSizes, StoredSizesAreHeldToTheWindow)
     }
 }
 
+TEST(PaneSizes, ADraggedColumnIsHeldToItsLimits)
+{
+    struct TRow
+    {
+        const char* Name;
+        int Column;
+        int Width;
+        int Expected;
+    };
+    const TRow rows[] = {
+        {"the Day column below its minimum", 0, 79, 80},
+        {"the Theme column at any width above", 4, 5000, 5000},
+        {"the identifier column below its minimum", 5, 99, 100},
+        {"the identifier column at its width", 5, 180, 180},
+        {"the identifier column above its maximum", 5, 301, 300},
+        {"a column the list does not have", 6, 7, 7},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(HeldColumnWidth(row.Column, row.Width), row.Expected);
+    }
+}
+
 } // namespace

@@ -149,7 +149,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     }
     if (!options.Quiet && errIsTerminal) err << "\n";
 
-    const TScanEnd end = scan.EndScan(hourBias);
+    const TScanEnd end = scan.EndScan();
     scan.FinishScan();
     if (!end.Save.Ok) {
         err << end.Save.Message << "\n";
