@@ -43,6 +43,7 @@ void TForm1::ConnectHandlers()
     ConnectTree();
     ConnectScan();
     ConnectExport();
+    ConnectFavourites();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)
