@@ -199,3 +199,42 @@ void TSettingsFile::EraseSection(std::string_view section)
                         lines.begin() + static_cast<std::ptrdiff_t>(span->Last));
     });
 }
+
+void TSettingsFile::ReplaceSection(std::string_view section, const std::vector<TSettingsEntry>& entries)
+{
+    if (section.empty() || section != TrimBlanks(section) || section.find_first_of("]\r\n") != std::string_view::npos)
+        throw TSettingsWriteError("Unable to write the file " + m_path.string() + ": the section name \"" +
+                                  BlankLineBreaks(std::string(section)) + "\" cannot be stored");
+    TSettingsLines body;
+    body.reserve(entries.size());
+    for (const TSettingsEntry& entry : entries)
+        body.push_back(entry.Key + "=" + BlankLineBreaks(entry.Value));
+    Modify([&](TSettingsLines& lines) {
+        const auto span = FindSection(lines, section);
+        if (!span) {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.insert(lines.end(), body.begin(), body.end());
+            return;
+        }
+        // The header keeps its spelling, and blank lines that set the section apart from the next one stay.
+        std::size_t end = span->Last;
+        while (end > span->First + 1 && TrimBlanks(lines[end - 1]).empty())
+            --end;
+        const auto at = static_cast<std::ptrdiff_t>(span->First + 1);
+        lines.erase(lines.begin() + at, lines.begin() + static_cast<std::ptrdiff_t>(end));
+        lines.insert(lines.begin() + at, body.begin(), body.end());
+        // Reads see only the first section of a name; a later one would come back once this one is gone.
+        for (std::size_t i = span->First + 1 + body.size(); i < lines.size();) {
+            const auto name = SectionOf(lines[i]);
+            if (!name || !EqualsNoCase(*name, section)) {
+                ++i;
+                continue;
+            }
+            std::size_t last = i + 1;
+            while (last < lines.size() && !SectionOf(lines[last]))
+                ++last;
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                        lines.begin() + static_cast<std::ptrdiff_t>(last));
+        }
+    });
+}

@@ -22,6 +22,14 @@ public:
 
 class TSettingsIndex;
 
+/// One "key=value" line of a section, as ReplaceSection writes it.
+struct TSettingsEntry
+{
+    std::string Key;
+    std::string Value;
+    bool operator==(const TSettingsEntry&) const = default;
+};
+
 /// One object is used by one thread at a time; other objects and other processes may use the same file.
 class TSettingsFile
 {
@@ -47,6 +55,11 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
     void EraseSection(std::string_view section);
+    /// Gives the section exactly these entries, in this order, in one replacement of the file: where the section
+    /// stood it stays (later sections of the same name go), a missing one is appended. Nothing else of the file
+    /// changes. Throws TSettingsWriteError when refused, and for a name the file cannot hold as a section of its
+    /// own (empty, with "]", a line break, or blanks at its ends), which no read would find again.
+    void ReplaceSection(std::string_view section, const std::vector<TSettingsEntry>& entries);
 
     /// Why the file could not be read at the last read ("Unable to read the file NAME: not a regular file"), so
     /// its values were the defaults; empty when it was read or is simply missing.

@@ -66,3 +66,8 @@ std::string FavouritesProvider(const std::string& name)
 {
     return name.size() > 8 ? name.substr(0, name.size() - 8) : std::string();
 }
+
+bool IsPlainFileName(const std::string& name)
+{
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}

@@ -18,3 +18,6 @@ std::string ExtensionOf(const std::string& name);
 std::string FileNameOf(const std::string& path);
 /// The provider of a favourites guide file: its name less the ending ".xml.fav" (its last 8 characters).
 std::string FavouritesProvider(const std::string& name);
+/// A provider name becomes a file name in the data folder: true when it holds no folder separator (either kind)
+/// and no NUL, so the file stays in that folder.
+bool IsPlainFileName(const std::string& name);

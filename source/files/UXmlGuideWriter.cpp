@@ -5,6 +5,7 @@
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UProviderFiles.h"
 #include "UTextCleaning.h"
 #include "UZoneSuffix.h"
 
@@ -156,12 +157,6 @@ void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t cha
         out += NO_DESCRIPTION;
     }
     out += "</programme>\r\n";
-}
-
-/// A provider name is used as a file name in the data folder; a separator would place the file elsewhere.
-bool IsPlainFileName(const std::string& name)
-{
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
 } // namespace

@@ -45,6 +45,7 @@ void TForm1::ConnectHandlers()
     ConnectExport();
     ConnectView();
     ConnectSearch();
+    ConnectFavourites();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)

@@ -113,7 +113,6 @@ public:
     void BuildProviderMenu();
     void AddProviderFiles(const std::string& folder);
     void MainMenu1ChannelsClick(QAction& item);
-    void SaveProviderSection();
     /// Reads a guide file into the store; false (after a message naming the file) when the file is bad.
     bool LoadXmlGuide(const std::string& path, std::uint16_t channelOffset);
     void MarkBookmarks();
@@ -140,6 +139,14 @@ public:
     // ---- source/shell/UMainSearch.cpp: Search and the find dialog ------------------------------
     void Search1Click();
     void FindDialog1Find(const QString& text);
+    // ---- source/shell/UMainFavourites.cpp: favourites and the provider section -------------------
+    /// Stores the hour bias, the bookmarks and the favourites of the provider shown in its section, and writes
+    /// (or, with no favourites left, removes) its favourites guide file; failures are shown in a message box.
+    void SaveProviderSection();
+    void AddtoFavorites1Click();
+    void Removefromfavorites1Click();
+    /// The root whose children are the favourites; nullptr in the theme view and while the tree is empty.
+    QTreeWidgetItem* FavouritesNode() const;
 
     // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
@@ -274,6 +281,8 @@ private:
     void ShowRows();
     /// Fills the list for the selected tree node in channel mode; nothing when no node is selected.
     void RefillSelectedNode();
+    // UMainFavourites.cpp
+    void ConnectFavourites();
     // UMainExport.cpp
     void ConnectExport();
     // UMainLayout.cpp

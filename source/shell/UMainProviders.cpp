@@ -177,15 +177,6 @@ bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
     return true;
 }
 
-void TForm1::SaveProviderSection()
-{
-    // The provider's hour bias goes back as "hoffset". The favourites and bookmarks of the section are kept as
-    // they stand until their subsystems write them (erasing the section now would lose them).
-    if (Store.ProviderName == "orbilista" || Store.ProviderName.empty() || CardOpen()) return;
-    if (ChannelTree.topLevelItemCount() == 0) return;
-    Guarded([this] { m_settings.WriteInteger(Store.ProviderName, "hoffset", HourBias); });
-}
-
 void TForm1::MarkBookmarks()
 {
     // Bookmarks come with their own subsystem.

@@ -6,41 +6,11 @@
 #include "UProgramDetails.h"
 #include "UProgramListSort.h"
 #include "UStoredFavourites.h"
+#include "UTreeItems.h"
 
-#include <QCollator>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
-
-namespace {
-
-constexpr int NUMBER_ROLE = Qt::UserRole;
-constexpr int ROOT_ROLE = Qt::UserRole + 1;
-
-/// The platform's locale-aware label order; the C locale has none, so the program's own order stands in.
-TLabelCompare LocaleLabelOrder()
-{
-    if (QLocale::system().language() == QLocale::C) return CompareLabels;
-    auto collator = std::make_shared<QCollator>(QLocale::system());
-    return [collator](std::string_view a, std::string_view b) {
-        return collator->compare(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size())),
-                                 QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())));
-    };
-}
-
-QTreeWidgetItem* MakeNode(const TTreeNode& node, bool root)
-{
-    auto item = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromLatin1(node.Label)});
-    item->setData(0, NUMBER_ROLE, node.Number);
-    item->setData(0, ROOT_ROLE, root);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    for (const TTreeNode& child : node.Children)
-        item->addChild(MakeNode(child, false));
-    return item.release(); // owned by the tree from here on
-}
-
-} // namespace
 
 void TForm1::ConnectTree()
 {
@@ -80,7 +50,7 @@ void TForm1::BuildChannelTree()
     const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, LocaleLabelOrder());
     ChannelNameList = tree.ChannelNameList;
     for (const TTreeNode& root : tree.Roots) {
-        QTreeWidgetItem* item = MakeNode(root, true);
+        QTreeWidgetItem* item = MakeNode(root, true).release(); // owned by the tree from here on
         ChannelTree.addTopLevelItem(item);
         item->setExpanded(root.Expanded);
     }
@@ -89,7 +59,7 @@ void TForm1::BuildChannelTree()
     if (first && first->childCount() > 0) {
         {
             const QSignalBlocker quiet(&ChannelTree);
-            ChannelTree.setCurrentItem(first->child(0));
+            ChannelTree.setCurrentItem(first->child(0), 0, QItemSelectionModel::ClearAndSelect);
         }
         ChannelTreeChange(first->child(0));
     }
@@ -97,8 +67,9 @@ void TForm1::BuildChannelTree()
 
 void TForm1::ChannelTreeChange(QTreeWidgetItem* node)
 {
+    // The click or key that made the node current has selected it already, or, with Ctrl, left the selection to
+    // the user: a Ctrl+click toggles the node, so selecting it here would undo the toggle.
     if (!node) return;
-    node->setSelected(true);
     FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
 }
 

@@ -164,6 +164,64 @@ TEST_F(TSettingsTest, EraseSectionRemovesItWithAllItsKeys)
     EXPECT_EQ(File(), "[Main]\r\na=1\r\n[Other]\r\nb=2\r\n");
 }
 
+TEST_F(TSettingsTest, ReplaceSectionWritesTheEntriesInOrderWhereTheSectionStood)
+{
+    Given("; kept\n[Main]\na=1\n[canal]\nhoffset=1\nn_f=1\nname1=X\n; dropped with the section\n\n"
+          "[Other]\nb=2\n[CANAL]\nn_f=7\n");
+    const std::vector<TSettingsEntry> entries = {
+        {"hoffset", "2"}, {"n_b", "0"}, {"n_f", "1"}, {"name1", "Uno"}, {"alias1", "two\r\nn_f=99"}};
+    Settings.ReplaceSection("Canal", entries);
+    // The header keeps its spelling, the blank line before the next section stays, the later duplicate goes.
+    EXPECT_EQ(File(), "; kept\r\n[Main]\r\na=1\r\n[canal]\r\nhoffset=2\r\nn_b=0\r\nn_f=1\r\nname1=Uno\r\n"
+                      "alias1=two  n_f=99\r\n\r\n[Other]\r\nb=2\r\n");
+    EXPECT_EQ(Settings.ReadSectionKeys("CANAL"),
+              (std::vector<std::string>{"hoffset", "n_b", "n_f", "name1", "alias1"}));
+
+    // A missing section is appended; no entries leave the header alone.
+    Settings.ReplaceSection("New", {{"hoffset", "0"}});
+    Settings.ReplaceSection("other", {});
+    EXPECT_EQ(File(), "; kept\r\n[Main]\r\na=1\r\n[canal]\r\nhoffset=2\r\nn_b=0\r\nn_f=1\r\nname1=Uno\r\n"
+                      "alias1=two  n_f=99\r\n\r\n[Other]\r\n[New]\r\nhoffset=0\r\n");
+}
+
+TEST_F(TSettingsTest, ReplaceSectionIsOneWriteThatARefusalLeavesUndone)
+{
+    std::string before = "[Main]\r\na=1\r\n[Canal]\r\n";
+    for (int k = 1; k <= 40; ++k)
+        before += "name" + std::to_string(k) + "=Channel " + std::to_string(k) + "\r\n";
+    Given(before);
+    std::vector<TSettingsEntry> entries;
+    for (int k = 1; k <= 60; ++k)
+        entries.push_back({"name" + std::to_string(k), "Channel " + std::to_string(k)});
+    {
+        // Room for the file without the section, not for the new section: an erase followed by writes would
+        // have lost the old entries here.
+        const TFileSizeLimit limit(before.size() + 20);
+        EXPECT_THROW(Settings.ReplaceSection("Canal", entries), TSettingsWriteError);
+    }
+    EXPECT_EQ(File(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), {}), 1);
+
+    fs::permissions(Folder / "Orbilista.ini", fs::perms::owner_read);
+    EXPECT_THROW(Settings.ReplaceSection("Canal", entries), TSettingsWriteError);
+    EXPECT_EQ(File(), before);
+}
+
+TEST_F(TSettingsTest, ReplaceSectionRefusesANameNoReadWouldFindAgain)
+{
+    Given("[Main]\r\na=1\r\n");
+    for (const char* name : {"", " Canal", "Canal ", "a]b", "a\nb"}) {
+        SCOPED_TRACE(name);
+        try {
+            Settings.ReplaceSection(name, {{"hoffset", "0"}});
+            ADD_FAILURE() << "the name should have been refused";
+        } catch (const TSettingsWriteError& error) {
+            EXPECT_NE(std::string(error.what()).find("cannot be stored"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(File(), "[Main]\r\na=1\r\n");
+    }
+}
+
 TEST_F(TSettingsTest, SectionKeysComeInFileOrder)
 {
     Given("[Replay]\n; a comment\n11881=a.ts\nRate=0\n10847 = b.ts\n");
@@ -243,6 +301,7 @@ TEST_F(TSettingsTest, AFileThatCannotBeReadGivesDefaultsAndRefusesWrites)
             EXPECT_EQ(std::string(error.what()), "Unable to write the file " + path.string() + ": " + row.Reason);
         }
         EXPECT_THROW(settings.EraseSection("Main"), TSettingsWriteError);
+        EXPECT_THROW(settings.ReplaceSection("Main", {}), TSettingsWriteError);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_EQ(fs::symlink_status(path).type(), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);

@@ -1,5 +1,6 @@
 // The XML guide file: its bytes for a small guide, the time fields, channel ids and numbers, the zone suffix,
-// the scan save and what a refused write leaves behind.
+// the scan save, the favourites guide file and what a refused write leaves behind.
+#include "UFavouritesGuide.h"
 #include "UXmlGuideWriter.h"
 
 #include "UXmlGuideReader.h"
@@ -481,6 +482,41 @@ TEST_F(XmlGuideFiles, RefusedWritesAreReportedWithTheFileAndKeepTheOldFile)
         }
         EXPECT_FALSE(fs::exists(temp / "Demo.xml"));
     }
+}
+
+TEST_F(XmlGuideFiles, TheFavouritesGuideFileIsWrittenAndRemovedInTheDataFolderOnly)
+{
+    const std::vector<TSelectedChannel> favourites = {{1, "First & best"}};
+    const TXmlWriteResult written = SaveFavouritesGuide(store, favourites, folders, 0);
+    ASSERT_TRUE(written.Ok) << written.Message;
+    EXPECT_EQ(FavouritesGuidePath(folders, "Demo"), folders.DataFile("Demo.xml.fav"));
+    EXPECT_NE(temp.Read("orbilista/Demo.xml.fav").find("<display-name>First   best</display-name>"), std::string::npos);
+    ASSERT_TRUE(RemoveFavouritesGuide(folders, "Demo").Ok);
+    EXPECT_FALSE(fs::exists(folders.DataFile("Demo.xml.fav")));
+    EXPECT_TRUE(RemoveFavouritesGuide(folders, "Demo").Ok) << "a missing file is no failure";
+
+    // A link goes, not what it points to; a folder of that name stays.
+    temp.Write("elsewhere.xml", "kept");
+    fs::create_symlink(temp / "elsewhere.xml", folders.DataFile("Link.xml.fav"));
+    EXPECT_TRUE(RemoveFavouritesGuide(folders, "Link").Ok);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folders.DataFile("Link.xml.fav"))));
+    EXPECT_EQ(temp.Read("elsewhere.xml"), "kept");
+    fs::create_directory(folders.DataFile("Folder.xml.fav"));
+    EXPECT_TRUE(RemoveFavouritesGuide(folders, "Folder").Ok);
+    EXPECT_TRUE(fs::is_directory(folders.DataFile("Folder.xml.fav")));
+
+    // A provider name that would leave the data folder is refused both ways, naming the file.
+    temp.Write("outside.xml.fav", "kept");
+    for (const char* provider : {"../outside", "..\\outside", "sub/x"}) {
+        SCOPED_TRACE(provider);
+        store.ProviderName = provider;
+        const std::string path = FavouritesGuidePath(folders, provider);
+        const TXmlWriteResult refused = SaveFavouritesGuide(store, favourites, folders, 0);
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_EQ(refused.Message, "Unable to write the file " + path + ": the provider name is not a plain file name");
+        EXPECT_FALSE(RemoveFavouritesGuide(folders, provider).Ok);
+    }
+    EXPECT_EQ(temp.Read("outside.xml.fav"), "kept");
 }
 
 } // namespace

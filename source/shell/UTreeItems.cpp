@@ -1,0 +1,41 @@
+// Channel tree items and the tree's label order.
+#include "UTreeItems.h"
+
+#include <QCollator>
+#include <QLocale>
+
+TLabelCompare LocaleLabelOrder()
+{
+    if (QLocale::system().language() == QLocale::C) return CompareLabels;
+    auto collator = std::make_shared<QCollator>(QLocale::system());
+    return [collator](std::string_view a, std::string_view b) {
+        return collator->compare(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size())),
+                                 QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())));
+    };
+}
+
+std::unique_ptr<QTreeWidgetItem> MakeNode(const TTreeNode& node, bool root)
+{
+    auto item = std::make_unique<QTreeWidgetItem>(QStringList{QString::fromLatin1(node.Label)});
+    item->setData(0, NUMBER_ROLE, node.Number);
+    item->setData(0, ROOT_ROLE, root);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    for (const TTreeNode& child : node.Children)
+        item->addChild(MakeNode(child, false).release()); // owned by its parent from here on
+    return item;
+}
+
+std::uint16_t NodeNumber(const QTreeWidgetItem& item)
+{
+    return static_cast<std::uint16_t>(item.data(0, NUMBER_ROLE).toUInt());
+}
+
+std::string NodeLabel(const QTreeWidgetItem& item)
+{
+    return item.text(0).toLatin1().toStdString();
+}
+
+bool IsRootNode(const QTreeWidgetItem& item)
+{
+    return item.data(0, ROOT_ROLE).toBool();
+}

@@ -1,0 +1,29 @@
+// The channel tree's items: the number and root flag each carries, items made from the tree rules' nodes, and
+// the label order the tree sorts by.
+#pragma once
+
+#include "UChannelTreeRules.h"
+#include "UFavourites.h"
+#include "ULabelOrder.h"
+
+#include <QTreeWidgetItem>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/// The node's number: a channel number, a theme position, or a root's number.
+inline constexpr int NUMBER_ROLE = Qt::UserRole;
+/// True on the provider node and the favourites node.
+inline constexpr int ROOT_ROLE = Qt::UserRole + 1;
+
+/// The platform's locale-aware label order; the C locale has none, so the program's own order stands in.
+TLabelCompare LocaleLabelOrder();
+
+/// An editable item for the node with its children.
+std::unique_ptr<QTreeWidgetItem> MakeNode(const TTreeNode& node, bool root);
+
+std::uint16_t NodeNumber(const QTreeWidgetItem& item);
+/// The label as single-byte text.
+std::string NodeLabel(const QTreeWidgetItem& item);
+bool IsRootNode(const QTreeWidgetItem& item);

@@ -1,0 +1,73 @@
+// Building the provider section's entries.
+#include "UProviderSection.h"
+
+#include "UEpgStore.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+/// Exactly 8 upper-case hexadecimal digits, as a bookmark's programme identifier is stored.
+std::string Hex8(std::uint32_t value)
+{
+    constexpr std::string_view DIGITS = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4)
+        *digit = DIGITS[value & 0xF];
+    return text;
+}
+
+} // namespace
+
+bool IsProviderSectionSaved(std::string_view providerName, bool scanRunning, bool treeEmpty)
+{
+    return !providerName.empty() && providerName != UNNAMED_SCAN_PROVIDER && !scanRunning && !treeEmpty;
+}
+
+std::vector<std::uint32_t> BookmarkIds(const TEpgStore& store, std::span<const std::uint16_t> bookmarks)
+{
+    std::vector<std::uint32_t> ids;
+    ids.reserve(bookmarks.size());
+    const std::size_t count =
+        store.Programs.empty() ? 0 : std::min<std::size_t>(store.ProgramCount.load(), store.Programs.size() - 1);
+    for (const std::uint16_t program : bookmarks)
+        if (program >= 1 && program <= count) ids.push_back(store.Programs[program].ProgramId);
+    return ids;
+}
+
+std::vector<TFavourite> TreeFavourites(const TEpgStore& store, std::span<const TFavouriteNode> nodes)
+{
+    std::vector<TFavourite> favourites;
+    favourites.reserve(nodes.size());
+    const std::size_t count = std::min<std::size_t>(store.ChannelCount.load(), store.Channels.size() - 1);
+    for (const TFavouriteNode& node : nodes)
+        if (node.Number >= 1 && node.Number <= count)
+            favourites.push_back({store.Channels[node.Number].ChannelName, node.Label});
+    return favourites;
+}
+
+std::vector<TSettingsEntry> ProviderSectionEntries(int hourBias, std::span<const std::uint32_t> bookmarkIds,
+                                                   std::span<const TFavourite> favourites)
+{
+    std::vector<TSettingsEntry> entries;
+    entries.reserve(2 + bookmarkIds.size() + 1 + 2 * favourites.size());
+    entries.push_back({"hoffset", std::to_string(hourBias)});
+    entries.push_back({"n_b", std::to_string(bookmarkIds.size())});
+    for (std::size_t k = 0; k < bookmarkIds.size(); ++k)
+        entries.push_back({"bkm" + std::to_string(k + 1), Hex8(bookmarkIds[k])});
+    if (favourites.empty()) return entries;
+    entries.push_back({"n_f", std::to_string(favourites.size())});
+    for (std::size_t k = 0; k < favourites.size(); ++k) {
+        const std::string number = std::to_string(k + 1);
+        entries.push_back({"name" + number, favourites[k].Name});
+        entries.push_back({"alias" + number, favourites[k].Alias});
+    }
+    return entries;
+}
+
+TFavouritesGuideStep FavouritesGuideStep(std::string_view providerName, bool themeView, bool hasFavourites)
+{
+    if (themeView || providerName == COMBINED_FAVOURITES_PROVIDER) return TFavouritesGuideStep::Keep;
+    return hasFavourites ? TFavouritesGuideStep::Write : TFavouritesGuideStep::Remove;
+}
