@@ -214,6 +214,7 @@ TEST_F(TVdrWindowTest, TheHeadlessExportWritesTheWindowsBytes)
 {
     Folder.Write("orbilista/Canal.xml", GUIDE);
     Folder.Write("orbilista/Canal.vdr.data", DATA);
+    Folder.Write("orbilista/A.xml.fav", GUIDE);
     const struct
     {
         const char* Name;
@@ -224,6 +225,7 @@ TEST_F(TVdrWindowTest, TheHeadlessExportWritesTheWindowsBytes)
          "[Main]\r\nProvider=" + Data("Canal.xml") +
              "\r\nOnlyFav=1\r\n[Canal]\r\nhoffset=-1\r\nn_f=1\r\nname1=Uno\r\nalias1=Mine\r\n"},
         {"a data file", "[Main]\r\nProvider=" + Data("Canal.vdr.data") + "\r\n[Canal.vdr]\r\nhoffset=3\r\n"},
+        {"the favourites view", "[Main]\r\nProvider=Favorites\r\n[A]\r\nhoffset=1\r\n"},
     };
     const struct
     {

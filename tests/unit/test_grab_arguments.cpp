@@ -51,7 +51,7 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"export with every option",
          {"--provider", "p.data", "--folder", "/f", "--out", "x", "--export", "mv"},
          ExpectExport(TExportFormat::Mv, "x", "p.data", "/f")},
-        {"export of each format", {"--export", "html", "--out", "x"}, ExpectExport(TExportFormat::Html, "x")},
+        {"export html", {"--export", "html", "--out", "x"}, ExpectExport(TExportFormat::Html, "x")},
         {"export csv", {"--export", "csv", "--out", "x"}, ExpectExport(TExportFormat::Csv, "x")},
         {"export xml", {"--export", "xml", "--out", "x"}, ExpectExport(TExportFormat::Xml, "x")},
         {"export without out", {"--export", "xml"}, std::nullopt},

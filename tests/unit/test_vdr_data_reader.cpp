@@ -118,6 +118,9 @@ TEST_F(VdrDataReader, TheLinesOfABlock)
         {"E data and a later L", "E 9 1104609600 600 0\nL 30\ne\n", EncodeDateTime(2005, 1, 1, 22, 0, 0, 0), 30, "",
          ""},
         {"no start at all", "E\nT t\ne\n", 0.0, 0, "", ""},
+        {"a start past 2038, beyond 32 bits", "E 1 2208988800 60 0\ne\n", EncodeDateTime(2040, 1, 1, 2, 0, 0, 0), 1, "",
+         ""},
+        {"a start before 1901", "E\nX -2208988800\ne\n", EncodeDateTime(1900, 1, 1, 2, 0, 0, 0), 0, "", ""},
         {"the file ends inside the block", "E\nX 0\nL 5", EncodeDateTime(1970, 1, 1, 2, 0, 0, 0), 5, "", ""},
     };
     for (const auto& row : rows) {

@@ -79,7 +79,7 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
     case TExportFormat::Xml: {
         const TXmlWriteResult result = WriteXmlGuide(store, channels, hourBias, CurrentZoneSuffix(), target);
         if (result.Ok && result.LeftOut != 0) err << LeftOutNotice(result.LeftOut, target) << "\n";
-        return result;
+        return static_cast<const TFileResult&>(result);
     }
     case TExportFormat::Vdr:
         return WriteVdrData(store, channels, TVdrVariant::Vdr, target);
