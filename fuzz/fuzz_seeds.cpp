@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: MediaHighway and Digital+ payload streams cut out of tsgen
 // recordings, Digital+ payload streams and single sections built field by field, a few settings files, and from
-// the recordings decoded here the stores the finalisation starts from and the guide files written after it.
+// the recordings decoded here the stores the finalisation starts from and the guide and data files written after it.
 // Usage: fuzz_seeds <seed folder> [--mhw <recording>...] [--dplus <recording>...]
 #include "../tests/support/UDplusFixture.h"
 #include "UEpgStore.h"
@@ -8,6 +8,7 @@
 #include "UGetDplusEPG.h"
 #include "UGetMHWEPG.h"
 #include "UGuideFinalisation.h"
+#include "UVdrDataExport.h"
 #include "UXmlGuideWriter.h"
 
 #include <algorithm>
@@ -101,6 +102,13 @@ bool WriteStoreSeeds(const fs::path& root, const std::string& name, TEpgStore& s
         guide = BuildXmlGuide(store, channels, 0, " +0100");
     }
     ok = WriteText(root / "fuzz_xml_guide" / name, static_cast<char>(GUIDE_NO_BIAS) + guide) && ok;
+    // The same channels as data files of both variants (the data harness picks its bias the same way).
+    ok = WriteText(root / "fuzz_vdr_data" / (name + "-vdr"),
+                   static_cast<char>(GUIDE_NO_BIAS) + ComposeVdrData(store, channels, TVdrVariant::Vdr)) &&
+         ok;
+    ok = WriteText(root / "fuzz_vdr_data" / (name + "-mv"),
+                   static_cast<char>(GUIDE_NO_BIAS) + ComposeVdrData(store, channels, TVdrVariant::Mv)) &&
+         ok;
     return ok;
 }
 
@@ -158,6 +166,17 @@ std::string HandWrittenGuide()
            "</tv>\r\n";
 }
 
+/// A data file of a recorder's layout: channel ids, event lines with table and version, component, genre and
+/// rating lines, two blocks of one channel, a block without "c", and an MV block; bias +1.
+std::string HandWrittenData()
+{
+    return "\x04C S19.2E-1-1089-12003 Das  Erste HD\r\n"
+           "E 4711 1104609600 5400 4E 1F\r\nT Tatort\r\nS Krimi\r\nD Ein Fall.|Zweite Zeile\r\n"
+           "G 10\r\nR 12\r\nX 2 03 deu stereo\r\nV 1104609600\r\ne\r\nc\r\n"
+           "C 7 das erste hd\r\nE\r\nT Nacht\r\nX -3600\r\nL 119\r\nD ohne Thema\r\nS Sp\xE4t\r\ne\r\nc\r\n"
+           "C 8 Otro\nE 1 0 119 0\nT x\nC 9 Nunca\nE\n";
+}
+
 TBytes Packed(const std::vector<TBytes>& sections, TPacking packing, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -211,7 +230,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"fuzz_mhw", "fuzz_dplus", "fuzz_settings", "fuzz_finalise", "fuzz_xml_guide"})
+    for (const char* target :
+         {"fuzz_mhw", "fuzz_dplus", "fuzz_settings", "fuzz_finalise", "fuzz_xml_guide", "fuzz_vdr_data"})
         fs::create_directories(root / target);
     bool ok = true;
 
@@ -283,6 +303,7 @@ int main(int argc, char** argv)
         ok = static_cast<bool>(out) && ok;
     }
     ok = WriteText(root / "fuzz_xml_guide" / "hand-written", HandWrittenGuide()) && ok;
+    ok = WriteText(root / "fuzz_vdr_data" / "hand-written", HandWrittenData()) && ok;
 
     if (!ok) std::cerr << "fuzz_seeds: a seed could not be written under " << root << "\n";
     return ok ? 0 : 1;

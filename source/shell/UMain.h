@@ -115,6 +115,8 @@ public:
     void MainMenu1ChannelsClick(QAction& item);
     /// Reads a guide file into the store; false (after a message naming the file) when the file is bad.
     bool LoadXmlGuide(const std::string& path, std::uint16_t channelOffset);
+    /// Reads a VDR or MV data file into the store; false (after a message naming the file and line) when it is bad.
+    bool LoadVdrData(const std::string& path);
     void MarkBookmarks();
 
     // ---- source/shell/UMainTree.cpp: the channel tree and the programme list -----------------------
@@ -150,6 +152,8 @@ public:
 
     // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
+    /// Save to > VDR and MV: the variant by the item's tag.
+    void VDR1Click(const QAction& item);
     /// The channel nodes under the first root node of the tree, with their labels.
     std::vector<TSelectedChannel> FirstRootChannels() const;
 

@@ -6,6 +6,7 @@
 #include "UMenuTags.h"
 #include "UProviderFiles.h"
 #include "USettingsNames.h"
+#include "UVdrDataReader.h"
 #include "UXmlGuideReader.h"
 
 #include <filesystem>
@@ -132,8 +133,7 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
             const std::string name = FileNameOf(path);
             Store.ProviderName = WithoutExtension(name);
             HourBias = ReadHourBias(m_settings, Store.ProviderName);
-            // VDR data files get their reader with the VDR subsystem; until then they load as an empty guide.
-            if (ExtensionOf(name) != ".data" && !LoadXmlGuide(path, 0)) return;
+            if (!(ExtensionOf(name) == ".data" ? LoadVdrData(path) : LoadXmlGuide(path, 0))) return;
             m_settings.WriteString(SECTION_MAIN, "Provider", path);
         }
     } catch (const TSettingsWriteError& error) {
@@ -173,6 +173,20 @@ bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
     StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
     // What a cut-short file held is shown; the third panel says that it is not the whole guide.
     if (!result.Warning.empty()) StatusBar1.SetText(2, QString::fromLatin1(result.Warning));
+    MarkBookmarks();
+    return true;
+}
+
+bool TForm1::LoadVdrData(const std::string& path)
+{
+    const TFileResult result = ::LoadVdrData(Store, path, HourBias, ChannelNameList);
+    if (!result.Ok) {
+        m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
+        return false;
+    }
+    const auto totals = LoadTotalsTexts(Store);
+    StatusBar1.SetText(0, QString::fromLatin1(totals[0]));
+    StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
     MarkBookmarks();
     return true;
 }

@@ -6,9 +6,11 @@
 #include "UDplusRecording.h"
 #include "UDplusSections.h"
 #include "UEpgDates.h"
+#include "UEpgStore.h"
 #include "UGuideDescription.h"
 #include "UMHWRecording.h"
 #include "UTextCleaning.h"
+#include "UVdrDataReader.h"
 #include "UZoneSuffix.h"
 
 #include "../support/URecordingCuts.h"
@@ -221,6 +223,51 @@ TEST(GrabEndToEnd, ScansTheSmallGuideInEveryPacking)
         const std::string settings = program.Folder.Read("Orbilista.ini");
         EXPECT_NE(settings.find("Provider=" + path + "\r\n"), std::string::npos) << settings;
     }
+}
+
+TEST(GrabEndToEnd, TheScannedGuideIsExportedWithoutACaptureLibrary)
+{
+    const TGuideDescription guide = SmallGuide();
+    const TProgramFolder program(guide.Provider, Recording(guide, TPacking::Tight), 2);
+    ASSERT_EQ(program.Grab("--timeout 60 --quiet 1").ExitCode, 0);
+    // The export needs no capture settings: it reads and writes files only.
+    std::filesystem::remove(program.Folder / "DVBCore.ini");
+
+    const std::string vdr = (program.Folder / "export.vdr.data").string();
+    TGrabRun run = program.Grab("--export vdr --out '" + vdr + "'");
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, vdr + "\n");
+    EXPECT_EQ(run.Err, "");
+    // Read back without bias: every programme of a channel with programmes, at its start with the bias of 2 the
+    // export keeps in.
+    TEpgStore store;
+    store.Reset(0);
+    std::vector<std::string> names;
+    const TFileResult read = LoadVdrData(store, vdr, 0, names);
+    ASSERT_TRUE(read.Ok) << read.Message;
+    std::multimap<std::string, double> expected;
+    std::multimap<std::string, double> actual;
+    for (const auto& programme : guide.Programmes)
+        expected.emplace(CleanText(programme.Title), IncHour(programme.StartTime(), 2));
+    for (std::uint16_t k = 1; k <= store.ProgramCount; ++k)
+        actual.emplace(store.Programs[k].Title, store.Programs[k].StartTime);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (auto a = actual.begin(), e = expected.begin(); a != actual.end(); ++a, ++e) {
+        EXPECT_EQ(a->first, e->first);
+        EXPECT_NEAR(a->second, e->second, 1e-6) << a->first;
+    }
+
+    // Another guide named with --provider, by its extension: the data file just written.
+    const std::string mv = (program.Folder / "export.mv.data").string();
+    run = program.Grab("--export mv --provider '" + vdr + "' --out '" + mv + "'");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(std::filesystem::exists(mv));
+
+    run = program.Grab("--export html --out x.htm");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "orbilista-grab: html export not built yet\n");
+    EXPECT_EQ(program.Grab("--export pdf --out x").ExitCode, 2);
+    EXPECT_EQ(program.Grab("--export vdr").ExitCode, 2);
 }
 
 TEST(GrabEndToEnd, AStoredHourBiasOutsideTheMenuCountsAsMissing)

@@ -15,6 +15,14 @@ TGrabOptions Expect(int section, int timeout = 900, bool quiet = false, std::str
     return options;
 }
 
+TGrabOptions ExpectExport(TExportFormat format, std::string out, std::string provider = {}, std::string folder = {})
+{
+    TGrabOptions options;
+    options.Folder = std::move(folder);
+    options.Export = TGrabExportOptions{format, std::move(out), std::move(provider)};
+    return options;
+}
+
 struct TArgumentRow
 {
     const char* Name;
@@ -39,6 +47,22 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"timeout 0", {"--timeout", "0", "1"}, std::nullopt},
         {"timeout not a number", {"--timeout", "5s", "1"}, std::nullopt},
         {"folder without value", {"1", "--folder"}, std::nullopt},
+        {"export", {"--export", "vdr", "--out", "a.data"}, ExpectExport(TExportFormat::Vdr, "a.data")},
+        {"export with every option",
+         {"--provider", "p.data", "--folder", "/f", "--out", "x", "--export", "mv"},
+         ExpectExport(TExportFormat::Mv, "x", "p.data", "/f")},
+        {"export html", {"--export", "html", "--out", "x"}, ExpectExport(TExportFormat::Html, "x")},
+        {"export csv", {"--export", "csv", "--out", "x"}, ExpectExport(TExportFormat::Csv, "x")},
+        {"export xml", {"--export", "xml", "--out", "x"}, ExpectExport(TExportFormat::Xml, "x")},
+        {"export without out", {"--export", "xml"}, std::nullopt},
+        {"export with an empty out", {"--export", "xml", "--out", ""}, std::nullopt},
+        {"export of an unknown format", {"--export", "pdf", "--out", "x"}, std::nullopt},
+        {"export format in capitals", {"--export", "XML", "--out", "x"}, std::nullopt},
+        {"export and a section", {"--export", "xml", "--out", "x", "1"}, std::nullopt},
+        {"export and a timeout", {"--export", "xml", "--out", "x", "--timeout", "5"}, std::nullopt},
+        {"two exports", {"--export", "xml", "--export", "vdr", "--out", "x"}, std::nullopt},
+        {"out without export", {"1", "--out", "x"}, std::nullopt},
+        {"provider without export", {"1", "--provider", "p.xml"}, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -53,6 +77,11 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         EXPECT_EQ(options->TimeoutSeconds, row.Expected->TimeoutSeconds);
         EXPECT_EQ(options->Quiet, row.Expected->Quiet);
         EXPECT_EQ(options->Folder, row.Expected->Folder);
+        ASSERT_EQ(options->Export.has_value(), row.Expected->Export.has_value());
+        if (!options->Export) continue;
+        EXPECT_EQ(options->Export->Format, row.Expected->Export->Format);
+        EXPECT_EQ(options->Export->Out, row.Expected->Export->Out);
+        EXPECT_EQ(options->Export->Provider, row.Expected->Export->Provider);
     }
 }
 

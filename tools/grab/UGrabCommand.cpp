@@ -42,13 +42,18 @@ std::string SettingsFileProblem(const std::filesystem::path& file)
 
 std::string GrabUsage()
 {
-    return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N";
+    return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N\n"
+           "       orbilista-grab [--folder DIR] --export vdr|mv|html|csv|xml --out PATH [--provider FILE]";
 }
 
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error)
 {
     TGrabOptions options;
     bool haveSection = false;
+    bool haveTimeout = false;
+    std::optional<std::string> out;
+    std::optional<std::string> provider;
+    std::optional<TExportFormat> format;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -61,6 +66,17 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
                 error = "orbilista-grab: --timeout takes a number of seconds above 0";
                 return std::nullopt;
             }
+            haveTimeout = true;
+        } else if (argument == "--export" && hasValue && !format) {
+            format = ParseExportFormat(arguments[++i]);
+            if (!format) {
+                error = "orbilista-grab: --export takes vdr, mv, html, csv or xml";
+                return std::nullopt;
+            }
+        } else if (argument == "--out" && hasValue && !out) {
+            out = arguments[++i];
+        } else if (argument == "--provider" && hasValue && !provider) {
+            provider = arguments[++i];
         } else if (!argument.empty() && argument[0] != '-' && !haveSection) {
             if (!ParseNumber(argument, options.Section) || options.Section < 1 || options.Section > MAX_SECTION) {
                 error = "orbilista-grab: N is the number of a scan section, 1 to 10";
@@ -72,10 +88,13 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
             return std::nullopt;
         }
     }
-    if (!haveSection) {
+    // Either a scan of section N or an export to a file, never both, and each with its own options only.
+    const bool exporting = format.has_value();
+    if (exporting ? haveSection || haveTimeout || !out || out->empty() : !haveSection || out || provider) {
         error = GrabUsage();
         return std::nullopt;
     }
+    if (exporting) options.Export = TGrabExportOptions{*format, *out, provider.value_or("")};
     return options;
 }
 

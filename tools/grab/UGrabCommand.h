@@ -4,6 +4,7 @@
 
 #include "DVBCore.h"
 #include "UClock.h"
+#include "UGrabExport.h"
 
 #include <iosfwd>
 #include <optional>
@@ -16,13 +17,15 @@ struct TGrabOptions
     int TimeoutSeconds = 900; ///< the scan gives up when the tables are not all in by then
     bool Quiet = false;
     int Section = 0; ///< N of the scan section "prov" + N
+    /// Present for "--export": no scan then, the stored guide is written in that format instead.
+    std::optional<TGrabExportOptions> Export;
 };
 
 constexpr int GRAB_OK = 0;
 constexpr int GRAB_FAILED = 1;
 constexpr int GRAB_USAGE = 2;
 
-/// The options, or nothing with `error` set to a one-line usage message.
+/// The options, or nothing with `error` set to a usage message (the usage of both forms, or one line).
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error);
 std::string GrabUsage();
 

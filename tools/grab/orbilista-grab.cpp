@@ -1,4 +1,4 @@
-// orbilista-grab: scans one provider without a window and writes its guide file.
+// orbilista-grab: scans one provider without a window and writes its guide file, or exports a stored guide.
 #include "UDVBCoreLoader.h"
 #include "UFolders.h"
 #include "UGrabCommand.h"
@@ -38,6 +38,8 @@ int Grab(int argc, char** argv)
         const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(options->Folder, ec), ec);
         programFolder = TFolders(ec ? options->Folder : folder.string()).Program();
     }
+    // An export reads and writes files only: the capture library is not loaded for it.
+    if (options->Export) return RunGrabExport(*options->Export, programFolder, std::cout, std::cerr);
     TDVBCoreLibrary capture(executable.Program(), programFolder);
     TSystemClock clock;
     return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, ISATTY(FILENO(stderr)) != 0);

@@ -1,0 +1,144 @@
+// The provider loading of the window without its widgets, then one writer chosen by the format.
+#include "UGrabExport.h"
+
+#include "UChannelTreeRules.h"
+#include "UEpgDates.h"
+#include "UEpgStore.h"
+#include "UFolders.h"
+#include "UGrabCommand.h"
+#include "UHourBias.h"
+#include "UProviderFiles.h"
+#include "USettingsFile.h"
+#include "USettingsNames.h"
+#include "UStoredFavourites.h"
+#include "UVdrDataExport.h"
+#include "UVdrDataReader.h"
+#include "UViewState.h"
+#include "UXmlGuideReader.h"
+#include "UXmlGuideWriter.h"
+#include "UZoneSuffix.h"
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view FAVORITES = "Favorites";
+
+struct TLoadedGuide
+{
+    TFileResult Result;
+    int HourBias = 0; ///< the bias the window holds after the load, which its writers take off again
+};
+
+/// The guide into a freshly reset store, as the window's Provider menu loads it; warnings go to err at once.
+TLoadedGuide LoadProvider(TEpgStore& store, const std::string& provider, const TFolders& folders,
+                          const TSettingsFile& settings, std::ostream& err)
+{
+    TLoadedGuide loaded;
+    std::vector<std::string> names;
+    if (provider == FAVORITES) {
+        store.ProviderName = FAVORITES;
+        for (const std::string& name : ListFavouritesFiles(folders.Data())) {
+            loaded.HourBias = ReadHourBias(settings, FavouritesProvider(name));
+            loaded.Result = LoadXmlGuide(store, folders.DataFile(name), store.ChannelCount, loaded.HourBias, names);
+            if (!loaded.Result.Ok) return loaded;
+            if (!loaded.Result.Warning.empty()) err << loaded.Result.Warning << "\n";
+        }
+        return loaded;
+    }
+    const std::string name = FileNameOf(provider);
+    store.ProviderName = WithoutExtension(name);
+    loaded.HourBias = ReadHourBias(settings, store.ProviderName);
+    loaded.Result = ExtensionOf(name) == ".data" ? LoadVdrData(store, provider, loaded.HourBias, names)
+                                                 : LoadXmlGuide(store, provider, 0, loaded.HourBias, names);
+    if (loaded.Result.Ok && !loaded.Result.Warning.empty()) err << loaded.Result.Warning << "\n";
+    return loaded;
+}
+
+/// The channel nodes under the first root of the tree the window shows for this guide, with their labels.
+std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSettingsFile& settings)
+{
+    TViewState view;
+    ReadViewOptions(settings, view);
+    view.ThemeView = false; // never stored: the window starts in a channel view
+    const std::vector<TFavourite> favourites = ReadFavourites(settings, store.ProviderName);
+    const TChannelTree tree = BuildChannelTree(store, view, favourites, CompareLabels);
+    std::vector<TSelectedChannel> channels;
+    if (tree.Roots.empty()) return channels;
+    for (const TTreeNode& node : tree.Roots.front().Children)
+        channels.push_back({node.Number, node.Label});
+    return channels;
+}
+
+/// The one place where a format meets its writer. The HTML and CSV writers plug in here.
+TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std::vector<TSelectedChannel>& channels,
+                        int hourBias, const std::string& target, std::ostream& err)
+{
+    switch (format) {
+    case TExportFormat::Xml: {
+        const TXmlWriteResult result = WriteXmlGuide(store, channels, hourBias, CurrentZoneSuffix(), target);
+        if (result.Ok && result.LeftOut != 0) err << LeftOutNotice(result.LeftOut, target) << "\n";
+        return static_cast<const TFileResult&>(result);
+    }
+    case TExportFormat::Vdr:
+        return WriteVdrData(store, channels, TVdrVariant::Vdr, target);
+    case TExportFormat::Mv:
+        return WriteVdrData(store, channels, TVdrVariant::Mv, target);
+    case TExportFormat::Html:
+        return TFileResult::Failure("orbilista-grab: html export not built yet");
+    case TExportFormat::Csv:
+        return TFileResult::Failure("orbilista-grab: csv export not built yet");
+    }
+    return TFileResult::Failure("orbilista-grab: unknown export format");
+}
+
+} // namespace
+
+std::optional<TExportFormat> ParseExportFormat(std::string_view name)
+{
+    if (name == "xml") return TExportFormat::Xml;
+    if (name == "vdr") return TExportFormat::Vdr;
+    if (name == "mv") return TExportFormat::Mv;
+    if (name == "html") return TExportFormat::Html;
+    if (name == "csv") return TExportFormat::Csv;
+    return std::nullopt;
+}
+
+int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
+                  std::ostream& err)
+{
+    const TFolders folders(programFolder);
+    const TSettingsFile settings(folders.SettingsFile());
+    const std::string provider =
+        options.Provider.empty() ? settings.ReadString(SECTION_MAIN, "Provider", "") : options.Provider;
+    if (const std::string problem = settings.LastReadProblem(); !problem.empty()) {
+        err << problem << "\n";
+        return GRAB_FAILED;
+    }
+    if (provider.empty()) {
+        err << "orbilista-grab: no guide to export: no \"Provider\" in [Main] of " << folders.SettingsFile()
+            << "; name one with --provider\n";
+        return GRAB_FAILED;
+    }
+
+    TEpgStore store;
+    store.Reset(NowLocal());
+    const TLoadedGuide loaded = LoadProvider(store, provider, folders, settings, err);
+    if (!loaded.Result.Ok) {
+        err << loaded.Result.Message << "\n";
+        return GRAB_FAILED;
+    }
+    const std::vector<TSelectedChannel> channels = FirstRootChannels(store, settings);
+    if (channels.empty()) {
+        err << "orbilista-grab: " << provider << " shows no channel to export; nothing written\n";
+        return GRAB_FAILED;
+    }
+    const TFileResult written = WriteExport(options.Format, store, channels, loaded.HourBias, options.Out, err);
+    if (!written.Ok) {
+        err << written.Message << "\n";
+        return GRAB_FAILED;
+    }
+    out << options.Out << "\n";
+    return GRAB_OK;
+}
