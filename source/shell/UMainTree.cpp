@@ -3,13 +3,12 @@
 #include "UMain.h"
 
 #include "UChannelTreeRules.h"
+#include "ULabelOrder.h"
 #include "UProgramDetails.h"
 #include "UProgramListSort.h"
 #include "UStoredFavourites.h"
 
-#include <QCollator>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -17,17 +16,6 @@ namespace {
 
 constexpr int NUMBER_ROLE = Qt::UserRole;
 constexpr int ROOT_ROLE = Qt::UserRole + 1;
-
-/// The platform's locale-aware label order; the C locale has none, so the program's own order stands in.
-TLabelCompare LocaleLabelOrder()
-{
-    if (QLocale::system().language() == QLocale::C) return CompareLabels;
-    auto collator = std::make_shared<QCollator>(QLocale::system());
-    return [collator](std::string_view a, std::string_view b) {
-        return collator->compare(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size())),
-                                 QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())));
-    };
-}
 
 QTreeWidgetItem* MakeNode(const TTreeNode& node, bool root)
 {
@@ -77,7 +65,7 @@ void TForm1::BuildChannelTree()
     ChannelTree.clear();
     // The nodes, sorted in the platform's order.
     const std::vector<TFavourite> favourites = ReadFavourites(m_settings, Store.ProviderName);
-    const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, LocaleLabelOrder());
+    const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, UserLabelOrder());
     ChannelNameList = tree.ChannelNameList;
     for (const TTreeNode& root : tree.Roots) {
         QTreeWidgetItem* item = MakeNode(root, true);
