@@ -10,6 +10,7 @@
 #include "UDesktop.h"
 #include "UDialogs.h"
 #include "UEpgStore.h"
+#include "UFileResult.h"
 #include "UFolders.h"
 #include "UProgramListRules.h"
 #include "UScanControl.h"
@@ -31,7 +32,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TAboutBox;
@@ -128,6 +131,8 @@ public:
 
     // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
+    void Html1Click();
+    void Csv1Click();
     /// The channel nodes under the first root node of the tree, with their labels.
     std::vector<TSelectedChannel> FirstRootChannels() const;
 
@@ -251,6 +256,13 @@ private:
     void ShowRows();
     // UMainExport.cpp
     void ConnectExport();
+    /// Refuses (with a message) a channel export while the tree shows themes.
+    bool ThemeViewRefused();
+    /// The save dialog of an export, starting in the folder stored under folderKey of "Main" and proposing the
+    /// provider's name; the chosen folder is stored back. Nothing when the user cancels.
+    std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension);
+    /// A failed export's message, or the warning of one that succeeded.
+    void ReportExport(const TFileResult& result);
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();
