@@ -3,6 +3,7 @@
 #include "UFakeServices.h"
 #include "USettingsNames.h"
 
+#include "../support/UEnvOverride.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,9 @@ TEST_F(TExportTest, SaveToHtmlWritesTheIndexAndAPagePerChannelAndRemembersTheFol
 
 TEST_F(TExportTest, SaveToCsvWritesTheProgrammesAndRemembersItsOwnFolder)
 {
+    // The C locale's list separator, whatever the locale of the run.
+    TEnvOverride env;
+    env.Set("LC_ALL", "C");
     Answer(Folder / "web" / "guide.csv");
     Form->Csv1.trigger();
     ASSERT_EQ(Dialogs.SaveRequests.size(), 1);
