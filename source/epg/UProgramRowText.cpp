@@ -38,6 +38,12 @@ std::string_view SummaryText(const TEpgStore& store, const Tprogram& program) no
     return store.Summaries[index].Text;
 }
 
+bool HasSummary(const TEpgStore& store, const Tprogram& program) noexcept
+{
+    const std::uint16_t index = program.SummaryIndex;
+    return index != 0 && index <= store.SummaryCount.load() && index < store.Summaries.size();
+}
+
 std::string FormatDuration(std::uint16_t minutes)
 {
     return TwoDigits(minutes / 60u) + ":" + TwoDigits(minutes % 60u);

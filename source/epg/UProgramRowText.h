@@ -16,6 +16,8 @@ const Tprogram* ProgramAt(const TEpgStore& store, std::uint16_t program) noexcep
 
 /// The text of the programme's summary; empty without a summary or for an index past the count.
 std::string_view SummaryText(const TEpgStore& store, const Tprogram& program) noexcept;
+/// Whether the programme points to a stored summary; the exports write "No description" when not.
+bool HasSummary(const TEpgStore& store, const Tprogram& program) noexcept;
 
 /// "hh:mm" from minutes: each part gets a leading "0" and keeps its last two characters (95 gives "01:35",
 /// 6000 gives "00:00", the hours of 100 h and more keep their last two digits).

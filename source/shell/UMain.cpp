@@ -2,13 +2,14 @@
 #include "UMain.h"
 
 #include "UColors.h"
+#include "UDayNames.h"
 #include "UHelp.h"
+#include "ULocaleFacts.h"
 #include "UMenuTags.h"
 #include "UProgramIcon.h"
 #include "USettingsNames.h"
 
 #include <QCloseEvent>
-#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -104,7 +105,7 @@ void TForm1::FormCreate()
     Filterbox1Click();
     Notify = m_settings.ReadBool(SECTION_MAIN, "notify", true);
     notification1.setChecked(Notify);
-    View.TimeSeparator = QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('.')) ? "." : ":";
+    View.TimeSeparator = UserLocaleFacts().TimeSeparator;
     // The automatic scan: an interval beyond what the timer holds is clamped, a negative one means none.
     const std::int64_t hours = m_settings.ReadInteger(SECTION_MAIN, "AutoScan", 0);
     const std::int64_t interval = std::clamp<std::int64_t>(hours * HOURS_TO_MS, 0, std::numeric_limits<int>::max());
@@ -125,7 +126,9 @@ void TForm1::FormCreate()
         if (n == SelectedLng) item->setChecked(true);
         LanguageItems.push_back(std::move(item));
     }
-    // Captions come with the language subsystem; the design captions stand until then.
+    // The day names of the selected language; the other captions come with the language subsystem, and the
+    // design captions stand until then.
+    View.DayNames = ReadDayNames(m_settings, SelectedLng, View.DayNames);
     BookmarkList.clear();
     ChannelNameList.clear();
     // The tray icon comes with the tray subsystem.

@@ -10,6 +10,7 @@
 #include "UDesktop.h"
 #include "UDialogs.h"
 #include "UEpgStore.h"
+#include "UFileResult.h"
 #include "UFolders.h"
 #include "UProgramListRules.h"
 #include "UScanControl.h"
@@ -32,7 +33,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TAboutBox;
@@ -154,6 +157,8 @@ public:
     void XML1Click();
     /// Save to > VDR and MV: the variant by the item's tag.
     void VDR1Click(const QAction& item);
+    void Html1Click();
+    void Csv1Click();
     /// The channel nodes under the first root node of the tree, with their labels.
     std::vector<TSelectedChannel> FirstRootChannels() const;
 
@@ -289,6 +294,14 @@ private:
     void ConnectFavourites();
     // UMainExport.cpp
     void ConnectExport();
+    /// Refuses (with a message) a channel export while the tree shows themes.
+    bool ThemeViewRefused();
+    /// The save dialog of an export, starting in the folder stored under folderKey of "Main" and proposing the
+    /// provider's name; with rememberFolder the chosen folder is stored back. Nothing when the user cancels.
+    std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension,
+                                         bool rememberFolder);
+    /// A failed export's message, or the warning of one that succeeded.
+    void ReportExport(const TFileResult& result);
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();

@@ -1,20 +1,37 @@
 // TForm1's Save to commands: each reads the channel nodes of the tree and hands them to the Qt-free writer.
 #include "UMain.h"
 
+#include "UCsvExport.h"
 #include "UExportNames.h"
+#include "UHtmlExport.h"
 #include "UMenuTags.h"
+#include "ULocaleFacts.h"
 #include "USettingsNames.h"
 #include "UVdrDataExport.h"
 #include "UXmlGuideWriter.h"
 #include "UZoneSuffix.h"
 
+#include <QFileInfo>
+
 #include <filesystem>
+
+namespace {
+
+/// The folder of a chosen file as the settings keep it: with a trailing separator, like the program folder.
+std::string FolderOf(const QString& file)
+{
+    return (QFileInfo(file).absolutePath() + QLatin1Char('/')).toLatin1().toStdString();
+}
+
+} // namespace
 
 void TForm1::ConnectExport()
 {
     connect(&XML1, &QAction::triggered, this, [this] { XML1Click(); });
     connect(&VDR1, &QAction::triggered, this, [this] { VDR1Click(VDR1); });
     connect(&MV1, &QAction::triggered, this, [this] { VDR1Click(MV1); });
+    connect(&Html1, &QAction::triggered, this, [this] { Html1Click(); });
+    connect(&Csv1, &QAction::triggered, this, [this] { Csv1Click(); });
 }
 
 std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
@@ -32,11 +49,8 @@ std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
 
 void TForm1::XML1Click()
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return;
-    const std::string folder = m_settings.ReadString(SECTION_MAIN, "SavePath", Folders().Program());
-    const std::string proposed = ProposedExportName(Store.ProviderName, Store.ScanStart, ".xml");
-    const auto target =
-        m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed), QString());
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    const auto target = AskExportFile("SavePath", ".xml", false);
     if (!target) return;
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
     if (channels.empty()) return;
@@ -49,22 +63,67 @@ void TForm1::XML1Click()
 
 void TForm1::VDR1Click(const QAction& item)
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return;
-    // The first root of the theme view holds themes: their positions are no channel numbers.
-    if (View.ThemeView) {
-        m_services.Dialogs.ShowMessage(
-            QStringLiteral("The theme list shows themes, not channels: turn View > Theme list off to export."));
-        return;
-    }
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    // No dialog when the first root holds no channel.
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
     if (channels.empty()) return;
     const TVdrVariant variant = item.data().toInt() == TAG_EXPORT_MV ? TVdrVariant::Mv : TVdrVariant::Vdr;
-    const std::string folder = m_settings.ReadString(SECTION_MAIN, "SavePath", Folders().Program());
-    const std::string proposed =
-        ProposedExportName(Store.ProviderName, Store.ScanStart, std::string(VdrDataExtension(variant)));
-    const auto target =
-        m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed), QString());
+    const auto target = AskExportFile("SavePath", std::string(VdrDataExtension(variant)), false);
     if (!target) return;
-    const TFileResult result = WriteVdrData(Store, channels, variant, std::filesystem::path(target->toStdU16String()));
+    ReportExport(WriteVdrData(Store, channels, variant, std::filesystem::path(target->toStdU16String())));
+}
+
+bool TForm1::ThemeViewRefused()
+{
+    // The first root of the theme view holds themes: their positions are no channel numbers.
+    if (!View.ThemeView) return false;
+    m_services.Dialogs.ShowMessage(
+        QStringLiteral("The theme view lists themes, not channels: switch it off to save the channels."));
+    return true;
+}
+
+std::optional<QString> TForm1::AskExportFile(std::string_view folderKey, const std::string& extension,
+                                             bool rememberFolder)
+{
+    const std::string folder = m_settings.ReadString(SECTION_MAIN, folderKey, Folders().Program());
+    const std::string proposed = ProposedExportName(Store.ProviderName, Store.ScanStart, extension);
+    auto target =
+        m_services.Dialogs.AskSaveFileName(QString::fromLatin1(folder), QString::fromLatin1(proposed), QString());
+    if (!target || !rememberFolder) return target;
+    try {
+        m_settings.WriteString(SECTION_MAIN, folderKey, FolderOf(*target));
+    } catch (const TSettingsWriteError& error) {
+        // The folder is only remembered for the next dialog; the export goes on.
+        ReportWriteError(error);
+    }
+    return target;
+}
+
+void TForm1::ReportExport(const TFileResult& result)
+{
     if (!result.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
+    if (result.Ok && !result.Warning.empty()) m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Warning));
+}
+
+void TForm1::Html1Click()
+{
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    THtmlExportOptions options;
+    options.ChannelsRows = m_settings.ReadInteger(SECTION_MAIN, "ChannelsRows", 3);
+    options.DayNames = View.DayNames;
+    options.TimeSeparator = View.TimeSeparator;
+    const auto target = AskExportFile("SavePath", ".htm", true);
+    if (!target) return;
+    ReportExport(WriteHtmlExport(Store, FirstRootChannels(), std::filesystem::path(target->toStdU16String()), options));
+}
+
+void TForm1::Csv1Click()
+{
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    TCsvExportOptions options;
+    options.ListSeparator = UserLocaleFacts().ListSeparator;
+    options.ZoneSuffix = CurrentZoneSuffix();
+    const auto target = AskExportFile("SavePathCSV", ".csv", true);
+    if (!target) return;
+    ReportExport(WriteCsvExport(Store, FirstRootChannels(), std::filesystem::path(target->toStdU16String()), options));
 }

@@ -68,7 +68,7 @@ void TForm1::AddtoFavorites1Click()
     QTreeWidgetItem* favouritesNode = FavouritesNode();
     if (!favouritesNode) return;
     const auto favourites =
-        AddFavourites(Pick(ChannelTree, View, *favouritesNode), ChildNodes(*favouritesNode), LocaleLabelOrder());
+        AddFavourites(Pick(ChannelTree, View, *favouritesNode), ChildNodes(*favouritesNode), UserLabelOrder());
     if (!favourites) return;
     // The children are made afresh in the new order; selected favourites stay selected, the current one current.
     const QTreeWidgetItem* current = ChannelTree.currentItem();

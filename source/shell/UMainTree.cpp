@@ -3,6 +3,7 @@
 #include "UMain.h"
 
 #include "UChannelTreeRules.h"
+#include "ULabelOrder.h"
 #include "UProgramDetails.h"
 #include "UProgramListSort.h"
 #include "UStoredFavourites.h"
@@ -47,7 +48,7 @@ void TForm1::BuildChannelTree()
     ChannelTree.clear();
     // The nodes, sorted in the platform's order.
     const std::vector<TFavourite> favourites = ReadFavourites(m_settings, Store.ProviderName);
-    const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, LocaleLabelOrder());
+    const TChannelTree tree = ::BuildChannelTree(Store, View, favourites, UserLabelOrder());
     ChannelNameList = tree.ChannelNameList;
     for (const TTreeNode& root : tree.Roots) {
         QTreeWidgetItem* item = MakeNode(root, true).release(); // owned by the tree from here on

@@ -1,18 +1,5 @@
-// Channel tree items and the tree's label order.
+// Channel tree items.
 #include "UTreeItems.h"
-
-#include <QCollator>
-#include <QLocale>
-
-TLabelCompare LocaleLabelOrder()
-{
-    if (QLocale::system().language() == QLocale::C) return CompareLabels;
-    auto collator = std::make_shared<QCollator>(QLocale::system());
-    return [collator](std::string_view a, std::string_view b) {
-        return collator->compare(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size())),
-                                 QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())));
-    };
-}
 
 std::unique_ptr<QTreeWidgetItem> MakeNode(const TTreeNode& node, bool root)
 {

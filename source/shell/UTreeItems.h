@@ -1,5 +1,5 @@
 // The channel tree's items: the number and root flag each carries, items made from the tree rules' nodes, and
-// the label order the tree sorts by.
+// the accessors of both.
 #pragma once
 
 #include "UChannelTreeRules.h"
@@ -16,9 +16,6 @@
 inline constexpr int NUMBER_ROLE = Qt::UserRole;
 /// True on the provider node and the favourites node.
 inline constexpr int ROOT_ROLE = Qt::UserRole + 1;
-
-/// The platform's locale-aware label order; the C locale has none, so the program's own order stands in.
-TLabelCompare LocaleLabelOrder();
 
 /// An editable item for the node with its children.
 std::unique_ptr<QTreeWidgetItem> MakeNode(const TTreeNode& node, bool root);

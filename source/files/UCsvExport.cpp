@@ -1,0 +1,110 @@
+// Builds the delimited file in one string, then replaces the target through the atomic write.
+#include "UCsvExport.h"
+
+#include "UAtomicFile.h"
+#include "UEpgDates.h"
+#include "UEpgStore.h"
+#include "UProgramRowText.h"
+#include "UXmlGuideWriter.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view COLUMNS[] = {"channel",  "channel_name", "start", "stop",
+                                        "category", "title",        "desc",  "DaReg"};
+constexpr std::string_view LINE_END = "\r\n";
+constexpr std::string_view NO_DESCRIPTION = "No description";
+constexpr std::string_view EMPTY_FIELD = "\"\"";
+
+/// A value in double quotes, each double quote inside it doubled so that a spreadsheet reads it back whole.
+void AppendQuoted(std::string& out, std::string_view value)
+{
+    out += '"';
+    for (const char c : value) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+/// "YYYYMMDDhhmmss" of a date-time the date helpers can decode.
+std::string Timestamp(double dateTime)
+{
+    const TDateParts date = DecodeDate(dateTime);
+    const TTimeParts time = DecodeTime(dateTime);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", date.Year, date.Month, date.Day, time.Hour,
+                  time.Minute, time.Second);
+    return digits;
+}
+
+std::string ChannelId(std::uint16_t channel)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(channel));
+    return digits;
+}
+
+void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channel, std::string_view channelName,
+                     const Tprogram& program, const TCsvExportOptions& options)
+{
+    const std::string& sep = options.ListSeparator;
+    AppendQuoted(out, ChannelId(channel));
+    out += sep;
+    AppendQuoted(out, channelName);
+    out += sep;
+    AppendQuoted(out, Timestamp(program.StartTime) + options.ZoneSuffix);
+    out += sep;
+    AppendQuoted(out, Timestamp(IncMinute(program.StartTime, program.Duration)) + options.ZoneSuffix);
+    out += sep;
+    AppendQuoted(out, program.ThemeText);
+    out += sep;
+    AppendQuoted(out, program.Title);
+    out += sep;
+    if (HasSummary(store, program))
+        AppendQuoted(out, SummaryText(store, program));
+    else
+        out += NO_DESCRIPTION;
+    out += sep;
+    out += EMPTY_FIELD;
+    out += LINE_END;
+}
+
+} // namespace
+
+TCsvText ComposeCsvExport(const TEpgStore& store, std::span<const TSelectedChannel> channels,
+                          const TCsvExportOptions& options)
+{
+    TCsvText csv;
+    std::string& out = csv.Text;
+    for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
+        if (i != 0) out += options.ListSeparator;
+        AppendQuoted(out, COLUMNS[i]);
+    }
+    out += LINE_END;
+    for (const TSelectedChannel& channel : channels) {
+        const std::string_view name =
+            channel.Number < store.Channels.size() ? store.Channels[channel.Number].ChannelName : std::string_view();
+        for (const std::uint16_t number : store.Events(channel.Number)) {
+            const Tprogram* program = ProgramAt(store, number);
+            if (program == nullptr) continue;
+            // Start and stop are written as stored: the same test as the guide file's, without a bias to take off.
+            if (!IsWritableProgramme(*program, 0)) {
+                ++csv.LeftOut;
+                continue;
+            }
+            AppendProgramme(out, store, channel.Number, name, *program, options);
+        }
+    }
+    return csv;
+}
+
+TFileResult WriteCsvExport(const TEpgStore& store, std::span<const TSelectedChannel> channels,
+                           const std::filesystem::path& target, const TCsvExportOptions& options)
+{
+    const TCsvText csv = ComposeCsvExport(store, channels, options);
+    TFileResult result = WriteFileAtomically(target, csv.Text);
+    if (result.Ok) result.Warning = LeftOutNotice(csv.LeftOut, target.string());
+    return result;
+}

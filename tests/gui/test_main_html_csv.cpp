@@ -1,0 +1,127 @@
+// Save to > Html and Save to > CSV on a real TForm1: the save dialog's folder and proposed name, the files written,
+// the folders remembered, the language's day names and the hour bias in what is written, and the refusals.
+#include "UFakeServices.h"
+#include "USettingsNames.h"
+
+#include "../support/UEnvOverride.h"
+#include "../support/UTempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Channels "Uno" (1) and "dos" (2) on Tuesday 9 December 2025, written with bias 0; the provider's hoffset is 1.
+const char* const GUIDE =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
+    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
+    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
+    "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
+    "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
+    "ppv=\"1\" id=\"101\">\r\n<title>Say \"hi\" & bye</title>\r\n<category>News</category>\r\n"
+    "<desc>No description</desc>\r\n</programme>\r\n"
+    "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
+    "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
+    "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
+    "</tv>\r\n";
+
+struct TExportTest : testing::Test
+{
+    TTempFolder Folder;
+    TFakeDialogs Dialogs;
+    TFakeDesktop Desktop;
+    TFakeClock Clock; // 9 December 2025, 12:00
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override
+    {
+        fs::create_directory(Folder / "orbilista");
+        fs::create_directory(Folder / "web");
+        Folder.Write("orbilista/Canal.xml", GUIDE);
+        Folder.Write("Orbilista.ini", "[Main]\r\nProvider=" + (Folder / "orbilista" / "Canal.xml").string() +
+                                          "\r\nSelectedLng=2\r\n[Canal]\r\nhoffset=1\r\n[lng2]\r\nd2=Martes\r\n");
+        Form = std::make_unique<TForm1>(
+            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
+    }
+    /// The answer of the next save dialog; one without an answer is cancelled.
+    void Answer(const fs::path& file) { Dialogs.SaveNames = {QString::fromStdString(file.string())}; }
+    std::string Stored(const char* key) { return Form->Settings().ReadString(SECTION_MAIN, key, "none"); }
+};
+
+TEST_F(TExportTest, SaveToHtmlWritesTheIndexAndAPagePerChannelAndRemembersTheFolder)
+{
+    Answer(Folder / "web" / "guide.htm");
+    Form->Html1.trigger();
+    ASSERT_EQ(Dialogs.SaveRequests.size(), 1);
+    EXPECT_EQ(Dialogs.SaveRequests[0].first, QString::fromStdString(Folder.Folder()));
+    EXPECT_EQ(Dialogs.SaveRequests[0].second, QStringLiteral("Canal 20251209.htm"));
+    EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('\n').toStdString();
+    EXPECT_EQ(Stored("SavePath"), (Folder / "web").string() + "/");
+
+    // The index lists the tree's channels in tree order; each page shows the language's day names.
+    const std::string index = Folder.Read("web/guide.htm");
+    EXPECT_LT(index.find("Canal002.html\"><font face=Verdana color=#000000 size=2><b>dos<"),
+              index.find("Canal001.html\"><font face=Verdana color=#000000 size=2><b>Uno<"));
+    const std::string uno = Folder.Read("web/Canal001.html");
+    EXPECT_NE(uno.find("(09-12)  09:00  Martes  -  Say &quot;hi&quot; &amp; bye  (01:00)    News"), std::string::npos)
+        << uno;
+    EXPECT_NE(uno.find("<a href=\"Canal002.html\">"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(Folder / "web" / "Canal002.html"));
+
+    // Cancelled: the dialog starts in the stored folder, nothing changes.
+    Form->Html1.trigger();
+    ASSERT_EQ(Dialogs.SaveRequests.size(), 2);
+    EXPECT_EQ(Dialogs.SaveRequests[1].first, QString::fromStdString((Folder / "web").string() + "/"));
+    EXPECT_EQ(Stored("SavePath"), (Folder / "web").string() + "/");
+
+    // A page that cannot be written is named in a message; the others are written.
+    fs::create_directory(Folder / "other");
+    fs::create_directory(Folder / "other" / "Canal001.html");
+    Answer(Folder / "other" / "guide.htm");
+    Form->Html1.trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    EXPECT_TRUE(Dialogs.Messages[0].contains(QStringLiteral("Canal001.html"))) << Dialogs.Messages[0].toStdString();
+    EXPECT_TRUE(fs::is_regular_file(Folder / "other" / "Canal002.html"));
+}
+
+TEST_F(TExportTest, SaveToCsvWritesTheProgrammesAndRemembersItsOwnFolder)
+{
+    // The C locale's list separator, whatever the locale of the run.
+    TEnvOverride env;
+    env.Set("LC_ALL", "C");
+    Answer(Folder / "web" / "guide.csv");
+    Form->Csv1.trigger();
+    ASSERT_EQ(Dialogs.SaveRequests.size(), 1);
+    EXPECT_EQ(Dialogs.SaveRequests[0].second, QStringLiteral("Canal 20251209.csv"));
+    EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('\n').toStdString();
+    EXPECT_EQ(Stored("SavePathCSV"), (Folder / "web").string() + "/");
+    EXPECT_EQ(Stored("SavePath"), "none");
+
+    // Tree order, the bias kept in the times (08:00 in the guide file, 09:00 shown), quotes doubled.
+    const std::string csv = Folder.Read("web/guide.csv");
+    const std::string header = "\"channel\",\"channel_name\",\"start\",\"stop\",\"category\",\"title\",\"desc\","
+                               "\"DaReg\"\r\n";
+    ASSERT_EQ(csv.substr(0, header.size()), header);
+    const auto dos = csv.find("\"00000002\",\"dos\",\"20251209120000 ");
+    const auto uno = csv.find("\"00000001\",\"Uno\",\"20251209090000 ");
+    ASSERT_NE(dos, std::string::npos) << csv;
+    EXPECT_LT(dos, uno);
+    // A loaded guide gives every programme a summary: "No description" came from the file and is quoted.
+    EXPECT_NE(csv.find(",\"News\",\"Say \"\"hi\"\" & bye\",\"No description\",\"\"\r\n"), std::string::npos) << csv;
+}
+
+TEST_F(TExportTest, TheThemeViewRefusesBothExportsWithAMessage)
+{
+    Form->themelist1.setChecked(true);
+    Form->BuildChannelTree();
+    Form->Html1.trigger();
+    Form->Csv1.trigger();
+    EXPECT_TRUE(Dialogs.SaveRequests.isEmpty());
+    ASSERT_EQ(Dialogs.Messages.size(), 2);
+    EXPECT_TRUE(Dialogs.Messages[0].contains(QStringLiteral("theme view"))) << Dialogs.Messages[0].toStdString();
+    EXPECT_EQ(Stored("SavePath"), "none");
+    EXPECT_EQ(Stored("SavePathCSV"), "none");
+}
+
+} // namespace
