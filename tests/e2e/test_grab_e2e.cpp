@@ -263,9 +263,10 @@ TEST(GrabEndToEnd, TheScannedGuideIsExportedWithoutACaptureLibrary)
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(std::filesystem::exists(mv));
 
-    run = program.Grab("--export html --out x.htm");
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "orbilista-grab: html export not built yet\n");
+    const std::string csv = (program.Folder / "export.csv").string();
+    run = program.Grab("--export csv --out '" + csv + "'");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, csv + "\n");
     EXPECT_EQ(program.Grab("--export pdf --out x").ExitCode, 2);
     EXPECT_EQ(program.Grab("--export vdr").ExitCode, 2);
 }

@@ -236,23 +236,31 @@ TEST_F(TVdrWindowTest, TheHeadlessExportWritesTheWindowsBytes)
         {TExportFormat::Xml, &TForm1::XML1, "x.xml"},
         {TExportFormat::Vdr, &TForm1::VDR1, "x.vdr.data"},
         {TExportFormat::Mv, &TForm1::MV1, "x.mv.data"},
+        {TExportFormat::Html, &TForm1::Html1, "x.htm"},
+        {TExportFormat::Csv, &TForm1::Csv1, "x.csv"},
     };
+    // Each side writes into a folder of its own: the HTML pages beside the index have the same names.
+    std::filesystem::create_directory(Folder / "window");
+    std::filesystem::create_directory(Folder / "grab");
     for (const auto& guide : guides) {
         Settings(guide.Settings);
         TForm1& form = Start();
         ASSERT_GT(form.ChannelTree.topLevelItemCount(), 0) << guide.Name;
         for (const auto& format : formats) {
             SCOPED_TRACE(std::string(guide.Name) + ", " + format.File);
-            Dialogs.SaveNames = {QString::fromStdString((Folder / ("window-" + std::string(format.File))).string())};
+            Dialogs.SaveNames = {QString::fromStdString((Folder / "window" / format.File).string())};
             (form.*format.Item).trigger();
-            const std::string target = (Folder / ("grab-" + std::string(format.File))).string();
+            const std::string target = (Folder / "grab" / format.File).string();
             const TExportRun run = Export(Folder.Folder(), format.Format, target);
             EXPECT_EQ(run.ExitCode, GRAB_OK) << run.Err;
             EXPECT_EQ(run.Out, target + "\n");
             EXPECT_EQ(run.Err, "");
-            const std::string window = Folder.Read("window-" + std::string(format.File));
-            EXPECT_FALSE(window.empty());
-            EXPECT_EQ(Folder.Read("grab-" + std::string(format.File)), window);
+            EXPECT_FALSE(Folder.Read("window/" + std::string(format.File)).empty());
+            // Every file the window wrote (the HTML channel pages too), the same bytes from the grab.
+            for (const auto& entry : std::filesystem::directory_iterator(Folder / "window")) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_EQ(Folder.Read("grab/" + name), Folder.Read("window/" + name)) << name;
+            }
         }
     }
     EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
@@ -282,10 +290,6 @@ TEST_F(TVdrWindowTest, TheHeadlessExportFailsWithTheReadersOrWritersWords)
         {"no channel in the first root", "[Main]\r\nProvider=" + Data("Canal.xml") + "\r\nOnlyFav=1\r\n",
          TExportFormat::Mv, "x",
          "orbilista-grab: " + Data("Canal.xml") + " shows no channel to export; nothing written\n"},
-        {"html, not built yet", "[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n", TExportFormat::Html, "x",
-         "orbilista-grab: html export not built yet\n"},
-        {"csv, not built yet", "[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n", TExportFormat::Csv, "x",
-         "orbilista-grab: csv export not built yet\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -2,11 +2,16 @@
 #include "UGrabExport.h"
 
 #include "UChannelTreeRules.h"
+#include "UCsvExport.h"
+#include "UDayNames.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UGrabCommand.h"
 #include "UHourBias.h"
+#include "UHtmlExport.h"
+#include "ULabelOrder.h"
+#include "ULocaleFacts.h"
 #include "UProviderFiles.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
@@ -63,7 +68,7 @@ std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSetting
     ReadViewOptions(settings, view);
     view.ThemeView = false; // never stored: the window starts in a channel view
     const std::vector<TFavourite> favourites = ReadFavourites(settings, store.ProviderName);
-    const TChannelTree tree = BuildChannelTree(store, view, favourites, CompareLabels);
+    const TChannelTree tree = BuildChannelTree(store, view, favourites, UserLabelOrder());
     std::vector<TSelectedChannel> channels;
     if (tree.Roots.empty()) return channels;
     for (const TTreeNode& node : tree.Roots.front().Children)
@@ -71,9 +76,10 @@ std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSetting
     return channels;
 }
 
-/// The one place where a format meets its writer. The HTML and CSV writers plug in here.
+/// The one place where a format meets its writer, with what the window hands each writer: the selected
+/// language's day names, the user's locale separators, the zone offset in force now.
 TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std::vector<TSelectedChannel>& channels,
-                        int hourBias, const std::string& target, std::ostream& err)
+                        int hourBias, const TSettingsFile& settings, const std::string& target, std::ostream& err)
 {
     switch (format) {
     case TExportFormat::Xml: {
@@ -85,10 +91,20 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
         return WriteVdrData(store, channels, TVdrVariant::Vdr, target);
     case TExportFormat::Mv:
         return WriteVdrData(store, channels, TVdrVariant::Mv, target);
-    case TExportFormat::Html:
-        return TFileResult::Failure("orbilista-grab: html export not built yet");
-    case TExportFormat::Csv:
-        return TFileResult::Failure("orbilista-grab: csv export not built yet");
+    case TExportFormat::Html: {
+        THtmlExportOptions options;
+        options.ChannelsRows = settings.ReadInteger(SECTION_MAIN, "ChannelsRows", 3);
+        const auto language = static_cast<std::uint8_t>(settings.ReadInteger(SECTION_MAIN, "SelectedLng", 1));
+        options.DayNames = ReadDayNames(settings, language, DEFAULT_DAY_NAMES);
+        options.TimeSeparator = UserLocaleFacts().TimeSeparator;
+        return WriteHtmlExport(store, channels, target, options);
+    }
+    case TExportFormat::Csv: {
+        TCsvExportOptions options;
+        options.ListSeparator = UserLocaleFacts().ListSeparator;
+        options.ZoneSuffix = CurrentZoneSuffix();
+        return WriteCsvExport(store, channels, target, options);
+    }
     }
     return TFileResult::Failure("orbilista-grab: unknown export format");
 }
@@ -134,11 +150,12 @@ int RunGrabExport(const TGrabExportOptions& options, const std::string& programF
         err << "orbilista-grab: " << provider << " shows no channel to export; nothing written\n";
         return GRAB_FAILED;
     }
-    const TFileResult written = WriteExport(options.Format, store, channels, loaded.HourBias, options.Out, err);
+    const TFileResult written = WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
     if (!written.Ok) {
         err << written.Message << "\n";
         return GRAB_FAILED;
     }
+    if (!written.Warning.empty()) err << written.Warning << "\n";
     out << options.Out << "\n";
     return GRAB_OK;
 }
