@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, when any is missing.
+# Installs the Debian packages the build, the tests and the demo need, when any is missing (lynx and python3
+# read the HTML and CSV exports in the tests, as a browser and a spreadsheet import would).
 # Idempotent and quiet when everything is there; uses sudo only when not root.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ PACKAGES=(
     fonts-liberation fonts-dejavu-core
     xvfb xauth
     libclang-rt-14-dev
+    lynx python3
 )
 
 missing=()
