@@ -11,8 +11,10 @@ PACKAGES=(
     fonts-liberation fonts-dejavu-core
     xvfb xauth
     libclang-rt-14-dev
-    lynx python3
+    lynx python3 locales
 )
+# Locales the locale tests read (a decimal comma, a dot in times, a language collation); without them they skip.
+LOCALES=(de_DE fi_FI en_US)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -20,11 +22,21 @@ for p in "${PACKAGES[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+for l in "${LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$l.utf8" || missing_locales+=("$l")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+for l in "${missing_locales[@]}"; do
+    echo "Making the locale $l.UTF-8"
+    $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || echo "install-deps: the locale $l.UTF-8 could not be made; its tests skip"
+done

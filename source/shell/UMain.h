@@ -298,8 +298,7 @@ private:
     bool ThemeViewRefused();
     /// The save dialog of an export, starting in the folder stored under folderKey of "Main" and proposing the
     /// provider's name; with rememberFolder the chosen folder is stored back. Nothing when the user cancels.
-    std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension,
-                                         bool rememberFolder);
+    std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension, bool rememberFolder);
     /// A failed export's message, or the warning of one that succeeded.
     void ReportExport(const TFileResult& result);
     // UMainLayout.cpp

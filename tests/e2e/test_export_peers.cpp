@@ -92,7 +92,8 @@ TEST(ExportPeers, ABrowserFindsEveryLinkedPageAndShowsBroadcastMarkupAsText)
     while (!toVisit.empty()) {
         const std::string page = toVisit.back();
         toVisit.pop_back();
-        ASSERT_TRUE(RunInto("lynx -dump -listonly -nonumbers -force_html '" + page + "'", folder / "links.txt")) << page;
+        ASSERT_TRUE(RunInto("lynx -dump -listonly -nonumbers -force_html '" + page + "'", folder / "links.txt"))
+            << page;
         for (const std::string& line : LinesOf(folder.Read("links.txt"))) {
             if (line.find("file://") == std::string::npos) continue;
             ++links;
@@ -127,8 +128,9 @@ TEST(ExportPeers, ACsvReaderGivesEveryLineTheSameColumnsWithTheTextsWhole)
         SCOPED_TRACE("separator " + separator);
         const fs::path file = folder / "guide.csv";
         ASSERT_TRUE(WriteCsvExport(tricky.Guide.Store(), tricky.Channels, file, {separator, " +0100"}).Ok);
-        ASSERT_TRUE(RunInto("python3 '" + (folder / "read.py").string() + "' '" + file.string() + "' '" + separator + "'",
-                        folder / "rows.txt"))
+        ASSERT_TRUE(
+            RunInto("python3 '" + (folder / "read.py").string() + "' '" + file.string() + "' '" + separator + "'",
+                    folder / "rows.txt"))
             << folder.Read("rows.txt");
         const std::vector<std::string> rows = LinesOf(folder.Read("rows.txt"));
         ASSERT_EQ(rows.size(), 4u) << folder.Read("rows.txt");

@@ -233,10 +233,8 @@ TEST_F(TVdrWindowTest, TheHeadlessExportWritesTheWindowsBytes)
         QAction TForm1::*Item;
         const char* File;
     } formats[] = {
-        {TExportFormat::Xml, &TForm1::XML1, "x.xml"},
-        {TExportFormat::Vdr, &TForm1::VDR1, "x.vdr.data"},
-        {TExportFormat::Mv, &TForm1::MV1, "x.mv.data"},
-        {TExportFormat::Html, &TForm1::Html1, "x.htm"},
+        {TExportFormat::Xml, &TForm1::XML1, "x.xml"},   {TExportFormat::Vdr, &TForm1::VDR1, "x.vdr.data"},
+        {TExportFormat::Mv, &TForm1::MV1, "x.mv.data"}, {TExportFormat::Html, &TForm1::Html1, "x.htm"},
         {TExportFormat::Csv, &TForm1::Csv1, "x.csv"},
     };
     // Each side writes into a folder of its own: the HTML pages beside the index have the same names.

@@ -150,7 +150,8 @@ int RunGrabExport(const TGrabExportOptions& options, const std::string& programF
         err << "orbilista-grab: " << provider << " shows no channel to export; nothing written\n";
         return GRAB_FAILED;
     }
-    const TFileResult written = WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
+    const TFileResult written =
+        WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
     if (!written.Ok) {
         err << written.Message << "\n";
         return GRAB_FAILED;
