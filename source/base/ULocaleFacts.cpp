@@ -2,17 +2,11 @@
 // is neither read nor changed; GetLocaleInfoA on Windows.
 #include "ULocaleFacts.h"
 
+#include "UWindowsApi.h"
+
 #include <cstdlib>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <clocale>
 #include <langinfo.h>
 #endif

@@ -1,18 +1,10 @@
 // The zone suffix from a bias, and the current bias from the operating system.
 #include "UZoneSuffix.h"
 
+#include "UWindowsApi.h"
+
 #include <cstdlib>
 #include <ctime>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
 
 namespace {
 

@@ -4,19 +4,12 @@
 
 #include "UCaseFolding.h"
 #include "ULocaleFacts.h"
+#include "UWindowsApi.h"
 
 #include <cstddef>
 #include <memory>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <clocale>
 #include <cwchar>
 #endif

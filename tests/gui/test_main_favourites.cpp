@@ -1,6 +1,6 @@
 // Favourites on a real TForm1: adding with Ins, Ctrl+clicks and double clicks, removing with Del, aliases edited
 // in place, and the provider section and favourites guide file that every save writes.
-#include "UFakeServices.h"
+#include "UWindowFixture.h"
 #include "UXmlGuideReader.h"
 
 #include "../support/UTempFolder.h"
@@ -42,29 +42,20 @@ std::string Guide(const std::vector<std::string>& names, int perChannel = 1)
 
 const std::vector<std::string> CHANNELS = {"Uno", "dos", "Tres", "cuatro"};
 
-struct TFavouritesTest : testing::Test
+struct TFavouritesTest : TWindowFixture
 {
-    TTempFolder Folder;
-    TFakeDialogs Dialogs;
-    TFakeDesktop Desktop;
-    TFakeClock Clock;
-    std::unique_ptr<TForm1> Form;
-
     void SetUp() override
     {
-        fs::create_directory(Folder / "orbilista");
+        TWindowFixture::SetUp();
         Folder.Write("orbilista/Canal.xml", Guide(CHANNELS, 3));
         Folder.Write("orbilista/Other.xml", Guide({"Solo"}));
     }
-    std::string Data(const std::string& name) const { return (Folder / "orbilista" / name).string(); }
     /// Starts the window on Canal with these lines in its section.
     TForm1& Start(const std::string& canalSection = "", const std::string& provider = "")
     {
         Folder.Write("Orbilista.ini", "[Main]\r\nProvider=" + (provider.empty() ? Data("Canal.xml") : provider) +
                                           "\r\n[Canal]\r\n" + canalSection + "[Other]\r\nhoffset=0\r\n");
-        Form = std::make_unique<TForm1>(
-            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
-        return *Form;
+        return TWindowFixture::Start();
     }
     TForm1& Shown(const std::string& canalSection = "")
     {

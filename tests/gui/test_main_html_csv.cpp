@@ -1,7 +1,7 @@
 // Save to > Html and Save to > CSV on a real TForm1: the save dialog's folder and proposed name, the files written,
 // the folders remembered, the language's day names and the hour bias in what is written, and the refusals.
-#include "UFakeServices.h"
 #include "USettingsNames.h"
+#include "UWindowFixture.h"
 
 #include "../support/UEnvOverride.h"
 #include "../support/UTempFolder.h"
@@ -26,23 +26,16 @@ const char* const GUIDE =
     "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
     "</tv>\r\n";
 
-struct TExportTest : testing::Test
+struct TExportTest : TWindowFixture
 {
-    TTempFolder Folder;
-    TFakeDialogs Dialogs;
-    TFakeDesktop Desktop;
-    TFakeClock Clock; // 9 December 2025, 12:00
-    std::unique_ptr<TForm1> Form;
-
     void SetUp() override
     {
-        fs::create_directory(Folder / "orbilista");
+        TWindowFixture::SetUp();
         fs::create_directory(Folder / "web");
         Folder.Write("orbilista/Canal.xml", GUIDE);
         Folder.Write("Orbilista.ini", "[Main]\r\nProvider=" + (Folder / "orbilista" / "Canal.xml").string() +
                                           "\r\nSelectedLng=2\r\n[Canal]\r\nhoffset=1\r\n[lng2]\r\nd2=Martes\r\n");
-        Form = std::make_unique<TForm1>(
-            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
+        Start();
     }
     /// The answer of the next save dialog; one without an answer is cancelled.
     void Answer(const fs::path& file) { Dialogs.SaveNames = {QString::fromStdString(file.string())}; }

@@ -1,7 +1,7 @@
 // The Provider menu and the views on a real TForm1: which files become items, loading at start-up, the hour
 // bias, the favourites view, and a loaded guide shown as tree, rows, description and progress.
 #include "UEpgDates.h"
-#include "UFakeServices.h"
+#include "UWindowFixture.h"
 #include "UXmlGuideReader.h"
 
 #include "../support/UTempFolder.h"
@@ -33,23 +33,8 @@ const char* const GUIDE =
     "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
     "</tv>\r\n";
 
-struct TProviderTest : testing::Test
+struct TProviderTest : TWindowFixture
 {
-    TTempFolder Folder;
-    TFakeDialogs Dialogs;
-    TFakeDesktop Desktop;
-    TFakeClock Clock; // 9 December 2025, 12:00
-    std::unique_ptr<TForm1> Form;
-
-    void SetUp() override { std::filesystem::create_directory(Folder / "orbilista"); }
-    std::string Data(const std::string& name) const { return (Folder / "orbilista" / name).string(); }
-    void Settings(const std::string& text) const { Folder.Write("Orbilista.ini", text); }
-    TForm1& Start()
-    {
-        Form = std::make_unique<TForm1>(
-            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
-        return *Form;
-    }
     QStringList ProviderCaptions() const
     {
         QStringList captions;

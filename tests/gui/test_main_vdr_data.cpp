@@ -1,9 +1,9 @@
 // VDR and MV data files in the window: Save to > VDR and MV, the ".data" items of the Provider menu, and the
 // headless export writing the same bytes as the window for the same guide and folder.
-#include "UFakeServices.h"
 #include "UGrabCommand.h"
 #include "UGrabExport.h"
 #include "UVdrDataExport.h"
+#include "UWindowFixture.h"
 
 #include "../support/UTempFolder.h"
 
@@ -41,24 +41,8 @@ const char* const DATA = "C 1 Uno  Canal \r\n"
                          "E 3 1765278000 7200 0\r\nT Running\r\nS \r\nD Drama, 1999.\r\ne\r\n"
                          "c\r\n";
 
-struct TVdrWindowTest : testing::Test
+struct TVdrWindowTest : TWindowFixture
 {
-    TTempFolder Folder;
-    TFakeDialogs Dialogs;
-    TFakeDesktop Desktop;
-    TFakeClock Clock; // 9 December 2025, 12:00
-    std::unique_ptr<TForm1> Form;
-
-    void SetUp() override { std::filesystem::create_directory(Folder / "orbilista"); }
-    std::string Data(const std::string& name) const { return (Folder / "orbilista" / name).string(); }
-    void Settings(const std::string& text) const { Folder.Write("Orbilista.ini", text); }
-    TForm1& Start()
-    {
-        Form.reset();
-        Form = std::make_unique<TForm1>(
-            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCapture::Table()});
-        return *Form;
-    }
     QAction* ProviderItem(const QString& caption) const
     {
         for (QAction* item : Form->Providers1.actions())

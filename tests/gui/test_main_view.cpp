@@ -2,7 +2,7 @@
 // runs now and this evening, Year, Past events, Enter in the filter box, the identifier column, the find dialog;
 // and the Provider menu's checks after clicks that load nothing, during a scan and when a file has gone.
 #include "UFakeCard.h"
-#include "UFakeServices.h"
+#include "UWindowFixture.h"
 
 #include "../support/UTempFolder.h"
 #include "UDplusRecording.h"
@@ -44,17 +44,10 @@ const std::string GUIDE =
     Programme("00000002", "1100", "1300", "7", "202", "Running", "Film", "Drama, 1999.") +
     Programme("00000002", "1300", "1400", "8", "150", "After", "Documental", "A war story.") + "</tv>\r\n";
 
-struct TViewTest : testing::Test
+struct TViewTest : TWindowFixture
 {
-    TTempFolder Folder;
-    TFakeDialogs Dialogs;
-    TFakeDesktop Desktop;
-    TFakeClock Clock; // 9 December 2025, 12:00
     TFakeCard Card;
-    std::unique_ptr<TForm1> Form;
 
-    void SetUp() override { std::filesystem::create_directory(Folder / "orbilista"); }
-    std::string Data(const std::string& name) const { return (Folder / "orbilista" / name).string(); }
     /// The guide as "Canal" shown at start, with the extra settings given.
     TForm1& StartWithGuide(const std::string& mainKeys = "", const std::string& sections = "")
     {
@@ -62,12 +55,7 @@ struct TViewTest : testing::Test
         Folder.Write("Orbilista.ini", "[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n" + mainKeys + sections);
         return Start();
     }
-    TForm1& Start()
-    {
-        Form = std::make_unique<TForm1>(
-            TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, TFakeCard::Table()});
-        return *Form;
-    }
+    TForm1& Start() { return TWindowFixture::Start(TFakeCard::Table()); }
     TSettingsFile StoredSettings() const { return TSettingsFile(Folder / "Orbilista.ini"); }
     /// The titles of the list's rows (Short description column), in the order shown.
     QStringList Titles() const
