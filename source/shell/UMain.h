@@ -277,6 +277,8 @@ private:
     void ScanEnd();
     // UMainProviders.cpp
     void ConnectProviders();
+    /// After a reader: its message when it failed (false), otherwise the totals, a warning and the bookmarks.
+    bool ShowLoadedGuide(const TFileResult& result);
     /// Puts the Provider menu's check back on the item whose guide is shown, after a click that loaded nothing.
     void RestoreProviderCheck(QAction& clicked);
     /// Puts the Hour bias check back on the bias in force, after a click that changed nothing.

@@ -163,7 +163,16 @@ void TForm1::RestoreHourBiasCheck()
 
 bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
 {
-    const TFileResult result = ::LoadXmlGuide(Store, path, channelOffset, HourBias, ChannelNameList);
+    return ShowLoadedGuide(::LoadXmlGuide(Store, path, channelOffset, HourBias, ChannelNameList));
+}
+
+bool TForm1::LoadVdrData(const std::string& path)
+{
+    return ShowLoadedGuide(::LoadVdrData(Store, path, HourBias, ChannelNameList));
+}
+
+bool TForm1::ShowLoadedGuide(const TFileResult& result)
+{
     if (!result.Ok) {
         m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
         return false;
@@ -173,20 +182,6 @@ bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
     StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
     // What a cut-short file held is shown; the third panel says that it is not the whole guide.
     if (!result.Warning.empty()) StatusBar1.SetText(2, QString::fromLatin1(result.Warning));
-    MarkBookmarks();
-    return true;
-}
-
-bool TForm1::LoadVdrData(const std::string& path)
-{
-    const TFileResult result = ::LoadVdrData(Store, path, HourBias, ChannelNameList);
-    if (!result.Ok) {
-        m_services.Dialogs.ShowMessage(QString::fromLatin1(result.Message));
-        return false;
-    }
-    const auto totals = LoadTotalsTexts(Store);
-    StatusBar1.SetText(0, QString::fromLatin1(totals[0]));
-    StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
     MarkBookmarks();
     return true;
 }
