@@ -4,10 +4,11 @@
 #include "UAtomicFile.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "UGuideDigits.h"
 #include "UProgramRowText.h"
 #include "UXmlGuideWriter.h"
 
-#include <cstdio>
+#include <cstddef>
 
 namespace {
 
@@ -21,42 +22,37 @@ constexpr std::string_view EMPTY_FIELD = "\"\"";
 void AppendQuoted(std::string& out, std::string_view value)
 {
     out += '"';
-    for (const char c : value) {
-        if (c == '"') out += '"';
-        out += c;
+    for (std::size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+        out.append(value.substr(0, quote + 1));
+        out += '"';
+        value.remove_prefix(quote + 1);
     }
+    out.append(value);
     out += '"';
 }
 
-/// "YYYYMMDDhhmmss" of a date-time the date helpers can decode.
-std::string Timestamp(double dateTime)
+/// A quoted time with the zone suffix: "YYYYMMDDhhmmss +hhmm".
+void AppendQuotedTime(std::string& out, double dateTime, std::string_view zoneSuffix)
 {
-    const TDateParts date = DecodeDate(dateTime);
-    const TTimeParts time = DecodeTime(dateTime);
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d", date.Year, date.Month, date.Day, time.Hour,
-                  time.Minute, time.Second);
-    return digits;
-}
-
-std::string ChannelId(std::uint16_t channel)
-{
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(channel));
-    return digits;
+    out += '"';
+    AppendTimestamp(out, dateTime);
+    out.append(zoneSuffix);
+    out += '"';
 }
 
 void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channel, std::string_view channelName,
                      const Tprogram& program, const TCsvExportOptions& options)
 {
     const std::string& sep = options.ListSeparator;
-    AppendQuoted(out, ChannelId(channel));
+    out += '"';
+    AppendChannelId(out, channel);
+    out += '"';
     out += sep;
     AppendQuoted(out, channelName);
     out += sep;
-    AppendQuoted(out, Timestamp(program.StartTime) + options.ZoneSuffix);
+    AppendQuotedTime(out, program.StartTime, options.ZoneSuffix);
     out += sep;
-    AppendQuoted(out, Timestamp(IncMinute(program.StartTime, program.Duration)) + options.ZoneSuffix);
+    AppendQuotedTime(out, IncMinute(program.StartTime, program.Duration), options.ZoneSuffix);
     out += sep;
     AppendQuoted(out, program.ThemeText);
     out += sep;

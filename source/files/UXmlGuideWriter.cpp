@@ -5,6 +5,7 @@
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UGuideDigits.h"
 #include "UProviderFiles.h"
 #include "UTextCleaning.h"
 #include "UZoneSuffix.h"
@@ -20,27 +21,10 @@ constexpr std::string_view HEADER = "<?xml version=\"1.0\" encoding=\"ISO-8859-1
                                     "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
 constexpr std::string_view FOOTER = "</tv>\r\n";
 constexpr std::string_view NO_DESCRIPTION = "<desc>No description</desc>\r\n";
-constexpr int CHANNEL_ID_DIGITS = 8;
 /// Bytes of a programme's fixed parts, the two zone suffixes and the variable texts aside (a bound, not exact).
 constexpr std::size_t PROGRAMME_FIXED_SIZE = 200;
 constexpr std::size_t CHANNEL_FIXED_SIZE = 64;
 constexpr double HOURS_PER_DAY = 24.0;
-
-/// The rightmost `width` decimal digits of value, zero-padded.
-void PutDigits(char* out, unsigned value, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-void AppendChannelId(std::string& out, unsigned number)
-{
-    char digits[CHANNEL_ID_DIGITS];
-    PutDigits(digits, number, CHANNEL_ID_DIGITS);
-    out.append(digits, sizeof digits);
-}
 
 void AppendUnsigned(std::string& out, std::uint32_t value)
 {
@@ -54,21 +38,6 @@ void AppendUnsigned(std::string& out, std::uint32_t value)
 bool IsWritableDateTime(double dateTime)
 {
     return DecodeDate(dateTime).Year != 0;
-}
-
-/// "YYYYMMDDhhmmss" of a date-time, rounded to the millisecond first; the value must be writable.
-void AppendTimestamp(std::string& out, double dateTime)
-{
-    const TDateParts date = DecodeDate(dateTime);
-    const TTimeParts time = DecodeTime(dateTime);
-    char digits[14];
-    PutDigits(digits, static_cast<unsigned>(date.Year), 4);
-    PutDigits(digits + 4, static_cast<unsigned>(date.Month), 2);
-    PutDigits(digits + 6, static_cast<unsigned>(date.Day), 2);
-    PutDigits(digits + 8, static_cast<unsigned>(time.Hour), 2);
-    PutDigits(digits + 10, static_cast<unsigned>(time.Minute), 2);
-    PutDigits(digits + 12, static_cast<unsigned>(time.Second), 2);
-    out.append(digits, sizeof digits);
 }
 
 /// Programme numbers with a record behind them; anything else in a list is skipped.
