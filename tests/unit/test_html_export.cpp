@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,22 +268,37 @@ protected:
     fs::path Index() const { return Folder / "guide.htm"; }
 };
 
+/// The values of every name="..." attribute of a page, in page order.
+std::vector<std::string> AttributeValues(const std::string& text, const std::string& name)
+{
+    std::vector<std::string> values;
+    const std::string opening = name + "=\"";
+    for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+        // Only a whole attribute name: "id" is not the end of "valid".
+        const bool whole = at == 0 || text[at - 1] == ' ';
+        at += opening.size();
+        const std::size_t end = text.find('"', at);
+        if (end == std::string::npos) break;
+        if (whole) values.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return values;
+}
+
 TEST_F(HtmlExportFiles, WritesEveryPageAndEveryLinkLeadsToAFileOrAnAnchor)
 {
     const TFileResult result = WriteHtmlExport(Guide.Store(), Selection(3), Index(), {});
     ASSERT_TRUE(result.Ok) << result.Message;
     std::size_t bytes = 0;
     std::size_t links = 0;
-    const std::regex href("href=\"([^\"]*)\"");
-    const std::regex id("id=\"([^\"]*)\"");
     for (const std::string name : {"guide.htm", "Sat & Co #1001.html", "Sat & Co #1002.html", "Sat & Co #1003.html"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::is_regular_file(Folder / name));
         const std::string text = Folder.Read(name);
         bytes += text.size();
         std::set<std::string> dayLinks;
-        for (std::sregex_iterator m(text.begin(), text.end(), href), end; m != end; ++m, ++links) {
-            const std::string target = (*m)[1];
+        for (const std::string& target : AttributeValues(text, "href")) {
+            ++links;
             if (target.starts_with("#")) {
                 dayLinks.insert(target.substr(1));
             } else {
@@ -292,9 +306,9 @@ TEST_F(HtmlExportFiles, WritesEveryPageAndEveryLinkLeadsToAFileOrAnAnchor)
             }
         }
         // Every day anchor is reached from the day links (a day without programmes has a link and no anchor).
-        for (std::sregex_iterator m(text.begin(), text.end(), id), end; m != end; ++m) {
-            if ((*m)[1] != "abc") {
-                EXPECT_EQ(dayLinks.count((*m)[1]), 1u) << (*m)[1];
+        for (const std::string& anchor : AttributeValues(text, "id")) {
+            if (anchor != "abc") {
+                EXPECT_EQ(dayLinks.count(anchor), 1u) << anchor;
             }
         }
     }
