@@ -16,9 +16,10 @@
 
 namespace {
 
-std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string_view section)
+/// The first section of that name from line `from` on: its header line and the line after its last.
+std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string_view section, std::size_t from = 0)
 {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
         const auto name = SectionOf(lines[i]);
         if (!name || !EqualsNoCase(*name, section)) continue;
         std::size_t end = i + 1;
@@ -27,6 +28,15 @@ std::optional<TSectionSpan> FindSection(const TSettingsLines& lines, std::string
         return TSectionSpan{i, end};
     }
     return std::nullopt;
+}
+
+/// The line after the section's last entry: blank lines that set it apart from the next section are not its own.
+std::size_t EndOfEntries(const TSettingsLines& lines, const TSectionSpan& span)
+{
+    std::size_t end = span.Last;
+    while (end > span.First + 1 && TrimBlanks(lines[end - 1]).empty())
+        --end;
+    return end;
 }
 
 std::optional<std::size_t> FindKey(const TSettingsLines& lines, const TSectionSpan& span, std::string_view key)
@@ -173,10 +183,7 @@ void TSettingsFile::WriteString(std::string_view section, std::string_view key, 
             KeyOf(lines[*line], &valueStart);
             lines[*line] = lines[*line].substr(0, valueStart) + BlankLineBreaks(std::string(value));
         } else {
-            std::size_t at = span->Last;
-            while (at > span->First + 1 && TrimBlanks(lines[at - 1]).empty())
-                --at;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(EndOfEntries(lines, *span)), entry);
         }
     });
 }
@@ -217,24 +224,12 @@ void TSettingsFile::ReplaceSection(std::string_view section, const std::vector<T
             return;
         }
         // The header keeps its spelling, and blank lines that set the section apart from the next one stay.
-        std::size_t end = span->Last;
-        while (end > span->First + 1 && TrimBlanks(lines[end - 1]).empty())
-            --end;
         const auto at = static_cast<std::ptrdiff_t>(span->First + 1);
-        lines.erase(lines.begin() + at, lines.begin() + static_cast<std::ptrdiff_t>(end));
+        lines.erase(lines.begin() + at, lines.begin() + static_cast<std::ptrdiff_t>(EndOfEntries(lines, *span)));
         lines.insert(lines.begin() + at, body.begin(), body.end());
         // Reads see only the first section of a name; a later one would come back once this one is gone.
-        for (std::size_t i = span->First + 1 + body.size(); i < lines.size();) {
-            const auto name = SectionOf(lines[i]);
-            if (!name || !EqualsNoCase(*name, section)) {
-                ++i;
-                continue;
-            }
-            std::size_t last = i + 1;
-            while (last < lines.size() && !SectionOf(lines[last]))
-                ++last;
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
-                        lines.begin() + static_cast<std::ptrdiff_t>(last));
-        }
+        while (const auto later = FindSection(lines, section, span->First + 1 + body.size()))
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(later->First),
+                        lines.begin() + static_cast<std::ptrdiff_t>(later->Last));
     });
 }

@@ -8,6 +8,12 @@
 /// The program's own section: window, fonts, view flags, "Provider", paths and the automatic scan.
 inline constexpr std::string_view SECTION_MAIN = "Main";
 
+/// The provider sections are named after their providers; two names are the program's own.
+/// The provider a scan gets when its scan section has no "Name": it has no section of its own and saves none.
+inline constexpr std::string_view UNNAMED_SCAN_PROVIDER = "orbilista";
+/// The combined view that merges every provider's favourites guide file; also the value "Provider" keeps for it.
+inline constexpr std::string_view COMBINED_FAVOURITES_PROVIDER = "Favorites";
+
 /// The scan sections "prov1".."prov10": Name, Freq, SR, Pol, Diseqc.
 inline constexpr int SCAN_SECTION_COUNT = 10;
 inline std::string ScanSection(int n)

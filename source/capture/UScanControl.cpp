@@ -130,7 +130,7 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     m_store.Reset(m_clock.Now());
     // The scan section and the tuning.
     const std::string name = ScanSection(section);
-    m_store.ProviderName = m_settings.ReadString(name, "Name", "orbilista");
+    m_store.ProviderName = m_settings.ReadString(name, "Name", UNNAMED_SCAN_PROVIDER);
     TScanTuning tuning;
     tuning.Freq = m_settings.ReadInteger(name, "Freq", tuning.Freq);
     tuning.SR = m_settings.ReadInteger(name, "SR", tuning.SR);

@@ -16,14 +16,14 @@ std::string TwoDigits(unsigned value)
     return text.substr(text.size() - 2);
 }
 
+} // namespace
+
 std::string Hex8(std::uint32_t value)
 {
     std::array<char, 9> text{};
     std::snprintf(text.data(), text.size(), "%08X", static_cast<unsigned>(value));
     return text.data();
 }
-
-} // namespace
 
 const Tprogram* ProgramAt(const TEpgStore& store, std::uint16_t program) noexcept
 {

@@ -19,6 +19,9 @@ std::string_view SummaryText(const TEpgStore& store, const Tprogram& program) no
 /// Whether the programme points to a stored summary; the exports write "No description" when not.
 bool HasSummary(const TEpgStore& store, const Tprogram& program) noexcept;
 
+/// Exactly 8 upper-case hexadecimal digits: how programme identifiers are shown and stored ("0000BEEF").
+std::string Hex8(std::uint32_t value);
+
 /// "hh:mm" from minutes: each part gets a leading "0" and keeps its last two characters (95 gives "01:35",
 /// 6000 gives "00:00", the hours of 100 h and more keep their last two digits).
 std::string FormatDuration(std::uint16_t minutes);

@@ -5,6 +5,7 @@
 #include "UAtomicFile.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "UProviderFiles.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -58,12 +59,6 @@ std::string ChannelDigits(std::uint16_t channel)
     std::string digits = std::to_string(channel);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
     return digits;
-}
-
-/// A provider name becomes part of file names in the index's folder; a separator would place pages elsewhere.
-bool IsPlainFileName(const std::string& name)
-{
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
 std::string_view DayName(const THtmlExportOptions& options, int day)

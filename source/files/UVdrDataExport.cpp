@@ -4,6 +4,7 @@
 #include "UAtomicFile.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "UProgramRowText.h"
 
 #include <cstddef>
 
@@ -13,19 +14,6 @@ constexpr std::string_view LINE_END = "\r\n";
 constexpr int SECONDS_PER_MINUTE = 60;
 /// Bytes of a programme block's letters, numbers and line ends, its texts aside (a bound, not exact).
 constexpr std::size_t BLOCK_FIXED_SIZE = 80;
-
-bool IsStoredProgram(const TEpgStore& store, std::uint16_t number)
-{
-    return number >= 1 && number <= store.ProgramCount && number < store.Programs.size();
-}
-
-/// The description of a programme, or empty when it has no summary (or points past the stored summaries).
-std::string_view DescriptionOf(const TEpgStore& store, const Tprogram& program)
-{
-    const std::uint16_t number = program.SummaryIndex;
-    if (number == 0 || number > store.SummaryCount || number >= store.Summaries.size()) return {};
-    return store.Summaries[number].Text;
-}
 
 /// A channel selection entry names a channel slot of the store.
 bool HasChannelSlot(std::uint16_t number)
@@ -52,9 +40,9 @@ void AppendBare(std::string& out, char letter)
     out += LINE_END;
 }
 
-void AppendBlock(std::string& out, const TEpgStore& store, std::uint16_t number, TVdrVariant variant)
+void AppendBlock(std::string& out, const TEpgStore& store, std::uint16_t number, const Tprogram& program,
+                 TVdrVariant variant)
 {
-    const Tprogram& program = store.Programs[number];
     const std::string start = std::to_string(VdrStartSeconds(program.StartTime));
     if (variant == TVdrVariant::Vdr) {
         const std::string seconds = std::to_string(static_cast<long>(program.Duration) * SECONDS_PER_MINUTE);
@@ -67,7 +55,7 @@ void AppendBlock(std::string& out, const TEpgStore& store, std::uint16_t number,
         AppendLine(out, 'L', std::to_string(program.Duration));
     }
     AppendLine(out, 'S', program.ThemeText);
-    if (const std::string_view description = DescriptionOf(store, program); !description.empty())
+    if (const std::string_view description = SummaryText(store, program); !description.empty())
         AppendLine(out, 'D', description);
     AppendBare(out, 'e');
 }
@@ -79,10 +67,10 @@ std::size_t EstimatedSize(const TEpgStore& store, std::span<const TSelectedChann
         if (!HasChannelSlot(channel.Number)) continue;
         size += BLOCK_FIXED_SIZE + store.Channels[channel.Number].ChannelName.size();
         for (const std::uint16_t number : store.Events(channel.Number)) {
-            if (!IsStoredProgram(store, number)) continue;
-            const Tprogram& program = store.Programs[number];
-            size += BLOCK_FIXED_SIZE + program.Title.size() + program.ThemeText.size() +
-                    DescriptionOf(store, program).size();
+            const Tprogram* program = ProgramAt(store, number);
+            if (program == nullptr) continue;
+            size += BLOCK_FIXED_SIZE + program->Title.size() + program->ThemeText.size() +
+                    SummaryText(store, *program).size();
         }
     }
     return size;
@@ -108,7 +96,8 @@ std::string ComposeVdrData(const TEpgStore& store, std::span<const TSelectedChan
         if (!HasChannelSlot(channel.Number)) continue;
         AppendLine(out, 'C', std::to_string(channel.Number) + ' ' + store.Channels[channel.Number].ChannelName);
         for (const std::uint16_t number : store.Events(channel.Number)) {
-            if (IsStoredProgram(store, number)) AppendBlock(out, store, number, variant);
+            // Programme numbers with no record behind them are skipped.
+            if (const Tprogram* program = ProgramAt(store, number)) AppendBlock(out, store, number, *program, variant);
         }
         AppendBare(out, 'c');
     }

@@ -6,6 +6,7 @@
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UGuideDigits.h"
+#include "UProgramRowText.h"
 #include "UProviderFiles.h"
 #include "UTextCleaning.h"
 #include "UZoneSuffix.h"
@@ -40,31 +41,17 @@ bool IsWritableDateTime(double dateTime)
     return DecodeDate(dateTime).Year != 0;
 }
 
-/// Programme numbers with a record behind them; anything else in a list is skipped.
-bool IsStoredProgram(const TEpgStore& store, std::uint16_t number)
-{
-    return number >= 1 && number <= store.ProgramCount && number < store.Programs.size();
-}
-
-/// The summary a programme points to, or nullptr when it has none (or points past the stored summaries).
-const TSummary* SummaryOf(const TEpgStore& store, const Tprogram& program)
-{
-    const std::uint16_t number = program.SummaryIndex;
-    if (number == 0 || number > store.SummaryCount || number >= store.Summaries.size()) return nullptr;
-    return &store.Summaries[number];
-}
-
 std::size_t EstimatedSize(const TEpgStore& store, std::span<const TSelectedChannel> channels, std::size_t zoneSize)
 {
     std::size_t size = HEADER.size() + FOOTER.size();
     for (const TSelectedChannel& channel : channels) {
         size += CHANNEL_FIXED_SIZE + channel.Label.size();
         for (const std::uint16_t number : store.Events(channel.Number)) {
-            if (!IsStoredProgram(store, number)) continue;
-            const Tprogram& program = store.Programs[number];
-            const TSummary* summary = SummaryOf(store, program);
-            size += PROGRAMME_FIXED_SIZE + 2 * zoneSize + program.Title.size() + program.ThemeText.size() +
-                    (summary ? summary->Text.size() : 0);
+            // Programme numbers with no record behind them are skipped.
+            const Tprogram* program = ProgramAt(store, number);
+            if (program == nullptr) continue;
+            size += PROGRAMME_FIXED_SIZE + 2 * zoneSize + program->Title.size() + program->ThemeText.size() +
+                    SummaryText(store, *program).size();
         }
     }
     return size;
@@ -118,9 +105,9 @@ void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t cha
     out += "</title>\r\n<category>";
     out += program.ThemeText;
     out += "</category>\r\n";
-    if (const TSummary* summary = SummaryOf(store, program)) {
+    if (HasSummary(store, program)) {
         out += "<desc>";
-        out += summary->Text;
+        out += SummaryText(store, program);
         out += "</desc>\r\n";
     } else {
         out += NO_DESCRIPTION;
@@ -151,8 +138,9 @@ TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedC
         AppendChannelBlock(out, channel);
     for (const TSelectedChannel& channel : channels) {
         for (const std::uint16_t number : store.Events(channel.Number)) {
-            if (!IsStoredProgram(store, number)) continue;
-            const Tprogram& program = store.Programs[number];
+            const Tprogram* stored = ProgramAt(store, number);
+            if (stored == nullptr) continue;
+            const Tprogram& program = *stored;
             const TWrittenTimes times = WrittenTimes(program, hourBias);
             if (!IsWritable(times)) {
                 ++guide.LeftOut;

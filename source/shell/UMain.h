@@ -116,10 +116,6 @@ public:
     void BuildProviderMenu();
     void AddProviderFiles(const std::string& folder);
     void MainMenu1ChannelsClick(QAction& item);
-    /// Reads a guide file into the store; false (after a message naming the file) when the file is bad.
-    bool LoadXmlGuide(const std::string& path, std::uint16_t channelOffset);
-    /// Reads a VDR or MV data file into the store; false (after a message naming the file and line) when it is bad.
-    bool LoadVdrData(const std::string& path);
     void MarkBookmarks();
 
     // ---- source/shell/UMainTree.cpp: the channel tree and the programme list -----------------------
@@ -281,8 +277,8 @@ private:
     bool ShowLoadedGuide(const TFileResult& result);
     /// Puts the Provider menu's check back on the item whose guide is shown, after a click that loaded nothing.
     void RestoreProviderCheck(QAction& clicked);
-    /// Puts the Hour bias check back on the bias in force, after a click that changed nothing.
-    void RestoreHourBiasCheck();
+    /// Checks the Hour bias item of the bias in force (none for a bias outside the menu).
+    void CheckHourBiasItem();
     // UMainView.cpp
     void ConnectView();
     // UMainSearch.cpp

@@ -7,6 +7,7 @@
 #include "ULocaleFacts.h"
 #include "UMenuTags.h"
 #include "USettingsNames.h"
+#include "UTreeItems.h"
 #include "UVdrDataExport.h"
 #include "UXmlGuideWriter.h"
 #include "UZoneSuffix.h"
@@ -39,11 +40,8 @@ std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
     std::vector<TSelectedChannel> channels;
     if (ChannelTree.topLevelItemCount() == 0) return channels;
     const QTreeWidgetItem* root = ChannelTree.topLevelItem(0);
-    for (int i = 0; i < root->childCount(); ++i) {
-        const QTreeWidgetItem* node = root->child(i);
-        channels.push_back(
-            {static_cast<std::uint16_t>(node->data(0, Qt::UserRole).toUInt()), node->text(0).toLatin1().toStdString()});
-    }
+    for (int i = 0; i < root->childCount(); ++i)
+        channels.push_back({NodeNumber(*root->child(i)), NodeLabel(*root->child(i))});
     return channels;
 }
 

@@ -5,15 +5,14 @@
 #include "UHourBias.h"
 #include "UMenuTags.h"
 #include "UProviderFiles.h"
+#include "UProviderLoad.h"
 #include "USettingsNames.h"
-#include "UVdrDataReader.h"
 #include "UXmlGuideReader.h"
 
 #include <filesystem>
 
 namespace {
 
-constexpr const char* FAVORITES = "Favorites";
 /// Provider items are tagged with their position; the tags from Favorites1's on are taken.
 constexpr int LAST_PROVIDER_TAG = TAG_FAVOURITES_PROVIDER - 1;
 /// Tags above this are hour-bias items.
@@ -43,7 +42,7 @@ void TForm1::BuildProviderMenu()
     while (Providers1.actions().size() > FIXED_PROVIDER_ITEMS)
         Providers1.removeAction(Providers1.actions().first());
     // A stored favourites view is restored before any provider item exists.
-    if (Store.ProviderName == FAVORITES) MainMenu1ChannelsClick(Favorites1);
+    if (Store.ProviderName == COMBINED_FAVOURITES_PROVIDER) MainMenu1ChannelsClick(Favorites1);
     // The data folder first, then the search folders "spath1".."spath10".
     AddProviderFiles(Folders().Data() + "/");
     for (int n = 1; n <= SEARCH_FOLDERS; ++n) {
@@ -84,7 +83,7 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
     // stays: the guide being scanned is finalised and saved with the bias it was begun with.
     if (tag > HOUR_BIAS_TAGS) {
         if (StoreBusy()) {
-            RestoreHourBiasCheck();
+            CheckHourBiasItem();
             return;
         }
         HourBias = tag - TAG_HOUR_BIAS_BASE;
@@ -120,20 +119,17 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
     try {
         if (tag == TAG_FAVOURITES_PROVIDER) {
             // Every favourites guide file, each with its own provider's hour bias, channels one after another.
-            Store.ProviderName = FAVORITES;
-            m_settings.WriteString(SECTION_MAIN, "Provider", FAVORITES);
+            Store.ProviderName = COMBINED_FAVOURITES_PROVIDER;
+            m_settings.WriteString(SECTION_MAIN, "Provider", COMBINED_FAVOURITES_PROVIDER);
             Hourbias1.menuAction()->setEnabled(false);
-            for (const std::string& name : ListFavouritesFiles(Folders().Data())) {
-                HourBias = ReadHourBias(m_settings, FavouritesProvider(name));
-                if (!LoadXmlGuide(Folders().DataFile(name), Store.ChannelCount.load())) return;
-            }
+            const TFileResult loaded =
+                LoadFavouritesGuides(Store, Folders(), m_settings, HourBias, ChannelNameList,
+                                     [this](const TFileResult& result) { return ShowLoadedGuide(result); });
+            if (!loaded.Ok) return;
         } else {
             // One provider data file.
-            const std::string path = ProviderPaths[static_cast<std::size_t>(tag)];
-            const std::string name = FileNameOf(path);
-            Store.ProviderName = WithoutExtension(name);
-            HourBias = ReadHourBias(m_settings, Store.ProviderName);
-            if (!(ExtensionOf(name) == ".data" ? LoadVdrData(path) : LoadXmlGuide(path, 0))) return;
+            const std::string& path = ProviderPaths[static_cast<std::size_t>(tag)];
+            if (!ShowLoadedGuide(LoadProviderFile(Store, path, m_settings, HourBias, ChannelNameList))) return;
             m_settings.WriteString(SECTION_MAIN, "Provider", path);
         }
     } catch (const TSettingsWriteError& error) {
@@ -141,8 +137,7 @@ void TForm1::MainMenu1ChannelsClick(QAction& item)
         return;
     }
     // The bias in force gets its check mark, then the tree shows the guide.
-    if (HourBias >= HOUR_BIAS_MIN && HourBias <= HOUR_BIAS_MAX)
-        HourBiasItems[static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN)]->setChecked(true);
+    CheckHourBiasItem();
     BuildChannelTree();
 }
 
@@ -154,21 +149,11 @@ void TForm1::RestoreProviderCheck(QAction& clicked)
         clicked.setChecked(false);
 }
 
-void TForm1::RestoreHourBiasCheck()
+void TForm1::CheckHourBiasItem()
 {
     if (HourBias >= HOUR_BIAS_MIN && HourBias <= HOUR_BIAS_MAX &&
         static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN) < HourBiasItems.size())
         HourBiasItems[static_cast<std::size_t>(HourBias - HOUR_BIAS_MIN)]->setChecked(true);
-}
-
-bool TForm1::LoadXmlGuide(const std::string& path, std::uint16_t channelOffset)
-{
-    return ShowLoadedGuide(::LoadXmlGuide(Store, path, channelOffset, HourBias, ChannelNameList));
-}
-
-bool TForm1::LoadVdrData(const std::string& path)
-{
-    return ShowLoadedGuide(::LoadVdrData(Store, path, HourBias, ChannelNameList));
 }
 
 bool TForm1::ShowLoadedGuide(const TFileResult& result)

@@ -18,8 +18,8 @@ void TForm1::Search1Click()
 void TForm1::FindDialog1Find(const QString& text)
 {
     // The dialog has closed itself. The text is kept for the next search; a dialog opened before the theme
-    // view came on (which disables Search) lists nothing, as the theme view would list themes instead.
+    // view came on lists nothing, as the theme view would list themes instead.
     View.FindText = text.toLatin1().toStdString();
-    if (!Search1.isEnabled()) return;
+    if (View.ThemeView) return;
     FillProgramList(0, TListMode::Search);
 }

@@ -2,23 +2,10 @@
 #include "UProviderSection.h"
 
 #include "UEpgStore.h"
+#include "UProgramRowText.h"
 
 #include <algorithm>
 #include <string>
-
-namespace {
-
-/// Exactly 8 upper-case hexadecimal digits, as a bookmark's programme identifier is stored.
-std::string Hex8(std::uint32_t value)
-{
-    constexpr std::string_view DIGITS = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4)
-        *digit = DIGITS[value & 0xF];
-    return text;
-}
-
-} // namespace
 
 bool IsProviderSectionSaved(std::string_view providerName, bool scanRunning, bool treeEmpty)
 {

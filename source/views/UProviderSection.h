@@ -4,6 +4,7 @@
 
 #include "UFavourites.h"
 #include "USettingsFile.h"
+#include "USettingsNames.h"
 #include "UStoredFavourites.h"
 
 #include <cstdint>
@@ -12,11 +13,6 @@
 #include <vector>
 
 class TEpgStore;
-
-/// The provider name a scan gets when its scan section has no "Name": it has no section of its own.
-inline constexpr std::string_view UNNAMED_SCAN_PROVIDER = "orbilista";
-/// The provider name of the combined view that merges every provider's favourites guide file.
-inline constexpr std::string_view COMBINED_FAVOURITES_PROVIDER = "Favorites";
 
 /// Whether a save writes anything: not for an empty or unnamed provider, not while a scan runs (the store is
 /// being filled), and not for an empty tree (nothing is shown whose favourites could be saved).

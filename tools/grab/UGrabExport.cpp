@@ -8,18 +8,15 @@
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UGrabCommand.h"
-#include "UHourBias.h"
 #include "UHtmlExport.h"
 #include "ULabelOrder.h"
 #include "ULocaleFacts.h"
-#include "UProviderFiles.h"
+#include "UProviderLoad.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UStoredFavourites.h"
 #include "UVdrDataExport.h"
-#include "UVdrDataReader.h"
 #include "UViewState.h"
-#include "UXmlGuideReader.h"
 #include "UXmlGuideWriter.h"
 #include "UZoneSuffix.h"
 
@@ -27,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::string_view FAVORITES = "Favorites";
 
 struct TLoadedGuide
 {
@@ -42,22 +37,16 @@ TLoadedGuide LoadProvider(TEpgStore& store, const std::string& provider, const T
 {
     TLoadedGuide loaded;
     std::vector<std::string> names;
-    if (provider == FAVORITES) {
-        store.ProviderName = FAVORITES;
-        for (const std::string& name : ListFavouritesFiles(folders.Data())) {
-            loaded.HourBias = ReadHourBias(settings, FavouritesProvider(name));
-            loaded.Result = LoadXmlGuide(store, folders.DataFile(name), store.ChannelCount, loaded.HourBias, names);
-            if (!loaded.Result.Ok) return loaded;
-            if (!loaded.Result.Warning.empty()) err << loaded.Result.Warning << "\n";
-        }
-        return loaded;
+    const auto warn = [&err](const TFileResult& result) {
+        if (result.Ok && !result.Warning.empty()) err << result.Warning << "\n";
+        return result.Ok;
+    };
+    if (provider == COMBINED_FAVOURITES_PROVIDER) {
+        loaded.Result = LoadFavouritesGuides(store, folders, settings, loaded.HourBias, names, warn);
+    } else {
+        loaded.Result = LoadProviderFile(store, provider, settings, loaded.HourBias, names);
+        warn(loaded.Result);
     }
-    const std::string name = FileNameOf(provider);
-    store.ProviderName = WithoutExtension(name);
-    loaded.HourBias = ReadHourBias(settings, store.ProviderName);
-    loaded.Result = ExtensionOf(name) == ".data" ? LoadVdrData(store, provider, loaded.HourBias, names)
-                                                 : LoadXmlGuide(store, provider, 0, loaded.HourBias, names);
-    if (loaded.Result.Ok && !loaded.Result.Warning.empty()) err << loaded.Result.Warning << "\n";
     return loaded;
 }
 
