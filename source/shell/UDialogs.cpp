@@ -19,10 +19,9 @@ void TQtDialogs::ShowMessage(const QString& text)
     QMessageBox::information(m_parent, QStringLiteral("Orbilista"), text);
 }
 
-bool TQtDialogs::AskYesNo(const QString& text)
+bool TQtDialogs::AskYesNo(const QString& caption, const QString& text)
 {
-    return QMessageBox::question(m_parent, QStringLiteral("Orbilista"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(m_parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(const QString& folder, const QString& proposedName,

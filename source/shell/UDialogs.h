@@ -17,7 +17,8 @@ class IDialogs
 public:
     virtual ~IDialogs() = default;
     virtual void ShowMessage(const QString& text) = 0;
-    virtual bool AskYesNo(const QString& text) = 0;
+    /// A Yes/No question with its own caption; true for Yes.
+    virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
     /// The chosen file path, or nothing when the user cancels.
     virtual std::optional<QString> AskSaveFileName(const QString& folder, const QString& proposedName,
                                                    const QString& filter) = 0;
@@ -36,7 +37,7 @@ public:
     void SetParent(QWidget* parent) { m_parent = parent; }
 
     void ShowMessage(const QString& text) override;
-    bool AskYesNo(const QString& text) override;
+    bool AskYesNo(const QString& caption, const QString& text) override;
     std::optional<QString> AskSaveFileName(const QString& folder, const QString& proposedName,
                                            const QString& filter) override;
     std::optional<QFont> AskFont(const QFont& initial) override;

@@ -61,3 +61,12 @@ TChannelTree BuildChannelTree(TEpgStore& store, const TViewState& view, std::spa
 
 /// The numbers of the first root's children in tree order: the channels the now and search modes walk.
 std::vector<std::uint16_t> FirstRootNumbers(const TChannelTree& tree);
+
+/// The name a programme of channel channelIndex (1-based) is shown under: its ChannelNameList entry, or an empty
+/// name when the list has none for it.
+inline const std::string& ShownChannelName(const std::vector<std::string>& channelNameList, int channelIndex)
+{
+    static const std::string none;
+    if (channelIndex < 1 || static_cast<std::size_t>(channelIndex) > channelNameList.size()) return none;
+    return channelNameList[static_cast<std::size_t>(channelIndex) - 1];
+}

@@ -29,7 +29,17 @@ public:
     QStringList FindRequests;                        ///< the text each opening of the find dialog showed
 
     void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return true; }
+    std::deque<bool> YesNoAnswers;                ///< answers to the Yes/No questions; Yes once they run out
+    QList<std::pair<QString, QString>> Questions; ///< caption and text of every Yes/No question
+
+    bool AskYesNo(const QString& caption, const QString& text) override
+    {
+        Questions << std::make_pair(caption, text);
+        if (YesNoAnswers.empty()) return true;
+        const bool answer = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return answer;
+    }
     std::optional<QString> AskSaveFileName(const QString& folder, const QString& proposed, const QString&) override
     {
         SaveRequests << std::make_pair(folder, proposed);
@@ -77,8 +87,20 @@ public:
         Opened << path;
         return true;
     }
-    bool StartProgram(const QString&, const QStringList&, const QString&) override { return true; }
-    void PlaySound(const QString&) override {}
+    struct TStart
+    {
+        QString Program;
+        QStringList Arguments;
+        QString WorkingFolder;
+    };
+    QList<TStart> Started;
+    QStringList Sounds;
+    bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override
+    {
+        Started << TStart{program, arguments, workingFolder};
+        return true;
+    }
+    void PlaySound(const QString& path) override { Sounds << path; }
 };
 
 class TFakeClock final : public IClock
