@@ -27,3 +27,8 @@ inline std::string LanguageSection(int n)
 {
     return "lng" + std::to_string(n);
 }
+/// Whether n names a language section the program reads; a section numbered beyond them is never read.
+inline constexpr bool IsLanguageSection(int n)
+{
+    return n >= 1 && n <= LANGUAGE_SECTION_COUNT;
+}

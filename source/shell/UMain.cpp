@@ -2,7 +2,6 @@
 #include "UMain.h"
 
 #include "UColors.h"
-#include "UDayNames.h"
 #include "UHelp.h"
 #include "ULocaleFacts.h"
 #include "UMenuTags.h"
@@ -47,6 +46,7 @@ void TForm1::ConnectHandlers()
     ConnectView();
     ConnectSearch();
     ConnectFavourites();
+    ConnectLanguage();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)
@@ -114,21 +114,9 @@ void TForm1::FormCreate()
         ScanTimer.start();
     else
         ScanTimer.stop();
-    // The Language items, one per language section with a name.
-    for (int n = 1; n <= LANGUAGE_SECTION_COUNT; ++n) {
-        const std::string name = m_settings.ReadString(LanguageSection(n), "Name", "");
-        if (name.empty()) continue;
-        auto item = std::make_unique<QAction>(QString::fromLatin1(name), this);
-        item->setCheckable(true);
-        item->setData(n + TAG_LANGUAGE_BASE);
-        item->setActionGroup(&LanguageGroup);
-        Laguage1.addAction(item.get());
-        if (n == SelectedLng) item->setChecked(true);
-        LanguageItems.push_back(std::move(item));
-    }
-    // The day names of the selected language; the other captions come with the language subsystem, and the
-    // design captions stand until then.
-    View.DayNames = ReadDayNames(m_settings, SelectedLng, View.DayNames);
+    // The Language items, the stored one checked, and its captions and day names (or the English defaults).
+    BuildLanguageItems();
+    ApplyCaptions();
     BookmarkList.clear();
     ChannelNameList.clear();
     // The tray icon comes with the tray subsystem.

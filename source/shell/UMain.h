@@ -12,6 +12,7 @@
 #include "UEpgStore.h"
 #include "UFileResult.h"
 #include "UFolders.h"
+#include "ULanguageCaptions.h"
 #include "UProgramListRules.h"
 #include "UScanControl.h"
 #include "USettingsFile.h"
@@ -39,6 +40,14 @@
 #include <vector>
 
 class TAboutBox;
+
+/// The menu items (or menus, by their actions) and the list column that one caption of a language reaches.
+struct TCaptionReceiver
+{
+    TCaptionTarget Target;
+    std::vector<QAction*> Items;
+    int Column = -1; ///< the programme list column, or -1
+};
 
 /// A 16 x 16 shiny ball of the colour, for the programme list's row images.
 QIcon MakeBallIcon(const QColor& colour);
@@ -148,6 +157,15 @@ public:
     void Removefromfavorites1Click();
     /// The root whose children are the favourites; nullptr in the theme view and while the tree is empty.
     QTreeWidgetItem* FavouritesNode() const;
+
+    // ---- source/shell/UMainLanguage.cpp: language captions ----------------------------------------
+    /// The texts of the selected language section on the menus, the list's columns and the pop-up items, and its
+    /// day names into View.DayNames; missing keys give the English defaults, a number beyond the sections reads
+    /// nothing.
+    void ApplyCaptions();
+    /// A Language item: its section becomes the selected language, stored as "SelectedLng", and the list is
+    /// filled again with its day names.
+    void MainMenu1LngClick(QAction& item);
 
     // ---- source/shell/UMainExport.cpp: Save to -------------------------------------------------
     void XML1Click();
@@ -290,6 +308,12 @@ private:
     void RefillSelectedNode();
     // UMainFavourites.cpp
     void ConnectFavourites();
+    // UMainLanguage.cpp
+    void ConnectLanguage();
+    /// One radio item per language section with a "Name", tagged N + TAG_LANGUAGE_BASE; the selected one checked.
+    void BuildLanguageItems();
+    /// Every control a caption of the language table reaches.
+    std::vector<TCaptionReceiver> CaptionReceivers();
     // UMainExport.cpp
     void ConnectExport();
     /// Refuses (with a message) a channel export while the tree shows themes.

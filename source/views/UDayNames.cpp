@@ -6,6 +6,7 @@
 
 TDayNames ReadDayNames(const TSettingsFile& settings, std::uint8_t selectedLng, const TDayNames& current)
 {
+    if (!IsLanguageSection(selectedLng)) return current;
     const std::string section = LanguageSection(selectedLng);
     TDayNames names = current;
     for (std::size_t i = 0; i < names.size(); ++i)

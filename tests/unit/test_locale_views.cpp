@@ -79,7 +79,7 @@ TEST(DayNames, TheSelectedLanguageGivesItsNamesAndKeepsTheRest)
     TTempFolder folder;
     folder.Write("Orbilista.ini", "[lng1]\r\nName=English\r\n"
                                   "[LNG2]\r\nName=Espanol\r\nd1=Lunes\r\nD2=Martes\r\nd3=\r\nd8=Never\r\n"
-                                  "[lng3]\r\nd7=Dom\r\n");
+                                  "[lng3]\r\nd7=Dom\r\n[lng21]\r\nd1=Never\r\n");
     const TSettingsFile settings(folder / "Orbilista.ini");
     const TDayNames earlier = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
 
@@ -88,6 +88,7 @@ TEST(DayNames, TheSelectedLanguageGivesItsNamesAndKeepsTheRest)
     EXPECT_EQ(ReadDayNames(settings, 3, DEFAULT_DAY_NAMES),
               (TDayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Dom"}));
     EXPECT_EQ(ReadDayNames(settings, 1, earlier), earlier);
+    // A section numbered beyond the language sections is never read.
     EXPECT_EQ(ReadDayNames(settings, 21, earlier), earlier);
 }
 
