@@ -3,12 +3,17 @@
 // numbers that name no offered section.
 #include "UWindowFixture.h"
 
+#include "ULanguageCaptions.h"
+
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -201,6 +206,39 @@ TEST_F(TLanguageTest, AStoredNumberWithoutAnOfferedItem)
         EXPECT_EQ(form.Providers1.title(), QString::fromLatin1(row.Provider));
         EXPECT_EQ(form.View.DayNames[0], row.Monday);
     }
+}
+
+TEST_F(TLanguageTest, TheDemoSettingsShipEnglishAndSpanishInFull)
+{
+    std::ifstream demo(ORBILISTA_TEST_SOURCE_DIR "/../demo/Orbilista.ini", std::ios::binary);
+    ASSERT_TRUE(demo);
+    const std::string demoText{std::istreambuf_iterator<char>(demo), {}};
+    TForm1& form = StartWith("", demoText.substr(demoText.find("[lng1]")));
+    const auto items = form.Laguage1.actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("English"));
+    EXPECT_EQ(items[1]->text(), QString::fromLatin1("Espa\xF1ol"));
+    // Both sections name every key of the table and the seven days; the English texts are the defaults.
+    const TSettingsFile settings(Folder / "Orbilista.ini");
+    for (const char* section : {"lng1", "lng2"}) {
+        SCOPED_TRACE(section);
+        const std::vector<std::string> keys = settings.ReadSectionKeys(section);
+        const auto has = [&](std::string_view key) { return std::ranges::find(keys, key) != keys.end(); };
+        for (const TCaptionRow& row : LANGUAGE_CAPTIONS)
+            EXPECT_TRUE(has(row.Key)) << row.Key;
+        for (int day = 1; day <= 7; ++day)
+            EXPECT_TRUE(has("d" + std::to_string(day))) << day;
+    }
+    for (const TCaptionRow& row : LANGUAGE_CAPTIONS)
+        EXPECT_EQ(settings.ReadString("lng1", row.Key, ""), row.Default) << row.Key;
+
+    items[1]->trigger();
+    EXPECT_EQ(form.Year1.text(), QString::fromLatin1("A\xF1o"));
+    EXPECT_EQ(Header(2), QString::fromLatin1("Descripci\xF3n breve"));
+    EXPECT_EQ(form.View.DayNames, (TDayNames{"Lunes", "Martes", "Mi\xE9rcoles", "Jueves", "Viernes",
+                                             "S\xE1"
+                                             "bado",
+                                             "Domingo"}));
 }
 
 } // namespace
