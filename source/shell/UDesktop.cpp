@@ -1,7 +1,9 @@
 // Desktop services through Qt: the associated application, detached programs, a sound player.
 #include "UDesktop.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -18,9 +20,15 @@ bool TQtDesktop::StartProgram(const QString& program, const QStringList& argumen
 
 void TQtDesktop::PlaySound(const QString& path)
 {
-    // A detached player plays any format it knows and never blocks the window.
-    for (const char* player : {"paplay", "aplay"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(player));
-        if (!found.isEmpty() && QProcess::startDetached(found, {path})) return;
+    // A detached player plays any format it knows and never blocks the window. A file that is not there, or
+    // no player to start, still gives the user a sound: the platform's beep.
+    // The player gets the absolute path, which never starts with "-" and so is never taken for an option.
+    const QFileInfo file(path);
+    if (file.isFile()) {
+        for (const char* player : {"paplay", "aplay"}) {
+            const QString found = QStandardPaths::findExecutable(QString::fromLatin1(player));
+            if (!found.isEmpty() && QProcess::startDetached(found, {file.absoluteFilePath()})) return;
+        }
     }
+    QApplication::beep();
 }

@@ -47,6 +47,7 @@ void TForm1::ConnectHandlers()
     ConnectSearch();
     ConnectFavourites();
     ConnectLanguage();
+    ConnectNotify();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)

@@ -176,6 +176,14 @@ public:
     /// The channel nodes under the first root node of the tree, with their labels.
     std::vector<TSelectedChannel> FirstRootChannels() const;
 
+    // ---- source/shell/UMainNotify.cpp: reminders and the start and end programs ---------------------
+    /// The 30-second watch: the reminder panel emptied, reminders, and at most one bookmarked programme started.
+    void Timer1Timer();
+    /// The end program, once, after a start program was launched.
+    void Timer3Timer();
+    /// Runs after the click has flipped the item's mark and takes the new mark as the notify flag.
+    void notification1Click();
+
     // ---- the process-wide state the window owns ----------------------------------------------
     const TFolders& Folders() const { return m_services.Folders; }
     TSettingsFile& Settings() { return m_settings; }
@@ -186,6 +194,8 @@ public:
     TScanControl& Scan() { return m_scan; }
     TViewState View;
     bool Notify = true;
+    /// Reminders given since a bookmarked programme last started; shared by all bookmarks.
+    std::uint8_t ReminderCount = 0;
     bool ScanDisabled = false;
     std::vector<std::string> ProviderPaths;
     std::vector<std::uint16_t> BookmarkList;
@@ -314,6 +324,8 @@ private:
     void BuildLanguageItems();
     /// Every control a caption of the language table reaches.
     std::vector<TCaptionReceiver> CaptionReceivers();
+    // UMainNotify.cpp
+    void ConnectNotify();
     // UMainExport.cpp
     void ConnectExport();
     /// Refuses (with a message) a channel export while the tree shows themes.
