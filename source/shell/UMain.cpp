@@ -47,6 +47,7 @@ void TForm1::ConnectHandlers()
     ConnectView();
     ConnectSearch();
     ConnectFavourites();
+    ConnectAccessibility();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)
@@ -69,7 +70,11 @@ void TForm1::ResetWindowParts(TResetStep step)
     }
 }
 
-TForm1::~TForm1() = default;
+// A window that goes without closing takes its icon with it: the icon's click handler points here.
+TForm1::~TForm1()
+{
+    RemoveTrayIcon();
+}
 
 void TForm1::ReportWriteError(const TSettingsWriteError& error)
 {
@@ -131,7 +136,8 @@ void TForm1::FormCreate()
     View.DayNames = ReadDayNames(m_settings, SelectedLng, View.DayNames);
     BookmarkList.clear();
     ChannelNameList.clear();
-    // The tray icon comes with the tray subsystem.
+    // The minimise hook takes effect with the tray icon: from here on minimising hides the window into it.
+    AddTrayIcon();
     // The Scan items, one per scan section with a name.
     for (int n = 1; n <= SCAN_SECTION_COUNT; ++n) {
         const std::string name = m_settings.ReadString(ScanSection(n), "Name", "");
@@ -219,7 +225,8 @@ void TForm1::FormClose()
     SaveProviderSection();
     // A refused write ends the writing; closing goes on.
     Guarded([this] { WriteWindowSettings(); });
-    // The tray icon goes with the tray subsystem; a running scan closes the card.
+    RemoveTrayIcon();
+    // A running scan closes the card.
     m_scan.Shutdown();
 }
 
