@@ -3,10 +3,13 @@
 
 #include <QScreen>
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint)
 {
     setModal(false);
-    setWindowTitle(QString());
+    // An empty caption would show the program's name in its place: one blank keeps it empty.
+    setWindowTitle(QStringLiteral(" "));
     setAccessibleName(QStringLiteral("AboutBox"));
     // Closing the box never ends the program, also while the main window is hidden in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -150,7 +150,7 @@ TEST_F(TTrayTest, HelpTwiceThenOk)
     // The box's face: a tool window without caption text, fixed client size, always on top.
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::Tool));
     EXPECT_TRUE(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(box.windowTitle().isEmpty());
+    EXPECT_TRUE(box.windowTitle().trimmed().isEmpty());
     EXPECT_EQ(box.size(), QSize(307, 241));
     EXPECT_EQ(box.minimumSize(), box.maximumSize());
     EXPECT_EQ(box.palette().color(QPalette::Window), box.palette().color(QPalette::Button));
