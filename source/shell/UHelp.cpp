@@ -14,7 +14,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     // Closing the box never ends the program, also while the main window is hidden in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
-    // The button face, and an 11-pixel sans-serif face with the widths of the design font.
+    // The button face, and an 11-pixel sans-serif face with Arial's widths (Liberation Sans, which Debian ships), the
+    // nearest metric match of the design face; any sans-serif face stands in when it is missing.
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
