@@ -1,6 +1,8 @@
-// The program's entry: the application object, the capture library, the main window and its message loop.
+// The program's entry: the debug log, the application object, the capture library, the tray, the main window and
+// its message loop.
 #include "UDVBCoreLoader.h"
 #include "UMain.h"
+#include "UnitDebug.h"
 
 #include <QApplication>
 
@@ -17,7 +19,8 @@ int Run(int argc, char** argv)
     TQtDialogs dialogs;
     TQtDesktop desktop;
     TSystemClock clock;
-    TForm1 form(TFormServices{folders, dialogs, desktop, clock, capture.Table()});
+    TQtTray tray;
+    TForm1 form(TFormServices{folders, dialogs, desktop, clock, capture.Table(), &tray});
     dialogs.SetParent(&form);
     form.show();
     return QApplication::exec();
@@ -28,6 +31,8 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
+        // The debug log lives around the window, from the start of the process to its end.
+        const TDebug debug;
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
         // A message box would need the memory that has just run out: one line on the error output instead.

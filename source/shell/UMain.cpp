@@ -48,6 +48,7 @@ void TForm1::ConnectHandlers()
     ConnectFavourites();
     ConnectLanguage();
     ConnectNotify();
+    ConnectAccessibility();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)
@@ -70,7 +71,11 @@ void TForm1::ResetWindowParts(TResetStep step)
     }
 }
 
-TForm1::~TForm1() = default;
+// A window that goes without closing takes its icon with it: the icon's click handler points here.
+TForm1::~TForm1()
+{
+    RemoveTrayIcon();
+}
 
 void TForm1::ReportWriteError(const TSettingsWriteError& error)
 {
@@ -120,7 +125,8 @@ void TForm1::FormCreate()
     ApplyCaptions();
     BookmarkList.clear();
     ChannelNameList.clear();
-    // The tray icon comes with the tray subsystem.
+    // The minimise hook takes effect with the tray icon: from here on minimising hides the window into it.
+    AddTrayIcon();
     // The Scan items, one per scan section with a name.
     for (int n = 1; n <= SCAN_SECTION_COUNT; ++n) {
         const std::string name = m_settings.ReadString(ScanSection(n), "Name", "");
@@ -208,7 +214,8 @@ void TForm1::FormClose()
     SaveProviderSection();
     // A refused write ends the writing; closing goes on.
     Guarded([this] { WriteWindowSettings(); });
-    // The tray icon goes with the tray subsystem; a running scan closes the card.
+    RemoveTrayIcon();
+    // A running scan closes the card.
     m_scan.Shutdown();
 }
 

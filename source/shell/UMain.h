@@ -16,6 +16,7 @@
 #include "UProgramListRules.h"
 #include "UScanControl.h"
 #include "USettingsFile.h"
+#include "UTray.h"
 #include "UViewState.h"
 
 #include <QAction>
@@ -52,8 +53,8 @@ struct TCaptionReceiver
 /// A 16 x 16 shiny ball of the colour, for the programme list's row images.
 QIcon MakeBallIcon(const QColor& colour);
 
-/// What the window is given from outside: folders, the seams for dialogs, desktop and clock, and the capture
-/// library's entry points (empty when the library could not be loaded).
+/// What the window is given from outside: folders, the seams for dialogs, desktop and clock, the capture
+/// library's entry points (empty when the library could not be loaded) and the notification-area icon.
 struct TFormServices
 {
     TFolders Folders;
@@ -61,6 +62,8 @@ struct TFormServices
     IDesktop& Desktop;
     IClock& Clock;
     TDVBCoreTable Capture;
+    /// None: no icon is ever added, and minimising leaves the window in the task bar.
+    ITray* Tray = nullptr;
 };
 
 /// The window's own surface: the gaps between the panes, where a press and a drag resize them.
@@ -115,6 +118,14 @@ public:
     void Orbilistaini1Click();
     void Help1Click();
     void Filterbox1Click();
+
+    // ---- source/shell/UMainTray.cpp: the tray icon and the minimise hook ----------------------
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    /// The minimise hook: a minimised window hides when its icon sits in a notification area.
+    void ApplicationMinimize();
+    /// A click on the tray icon: the left button (Trigger) brings a hidden window back, restored and in front.
+    void TrayIconActivated(QSystemTrayIcon::ActivationReason reason);
 
     // ---- source/shell/UMainScan.cpp: scans ---------------------------------------------------
     void BeginScan(int tag);
@@ -293,6 +304,9 @@ private:
     void ResetWindowParts(TResetStep step);
     /// Refuses (with a message) what would touch the store while the capture callbacks write it.
     bool StoreBusy();
+    // UMainAccessibility.cpp
+    /// Gives every control without a caption its control name as accessible name, for screen readers.
+    void ConnectAccessibility();
     // UMainMenus.cpp
     void BuildMenus();
     void ConnectMenus();
@@ -358,6 +372,7 @@ private:
     QColor m_fontColour = Qt::white;
     QColor m_lastConfirmedColour = Qt::black;
     std::unique_ptr<TAboutBox> m_aboutBox;
+    bool m_trayIconAdded = false;
     std::vector<TProgramRow> m_rows;
     /// The Provider item (or Favorites1) whose guide the store holds; null when none is, or its item has gone.
     QPointer<QAction> m_shownProvider;

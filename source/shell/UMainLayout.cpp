@@ -45,13 +45,17 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent)
         m_panels[i].setParent(this);
         m_panels[i].setFrameStyle(QFrame::Panel | QFrame::Sunken);
         m_panels[i].setGeometry(left, 0, PANEL_WIDTHS[i], 20);
+        m_panels[i].setAccessibleName(QStringLiteral("StatusBar1 panel %1").arg(i + 1));
         left += PANEL_WIDTHS[i];
     }
 }
 
 void TStatusPanels::SetText(int panel, const QString& text)
 {
-    m_panels.at(static_cast<std::size_t>(panel)).setText(text);
+    // A screen reader hears the panel's name, then its text.
+    QLabel& label = m_panels.at(static_cast<std::size_t>(panel));
+    label.setText(text);
+    label.setAccessibleDescription(text);
 }
 
 QString TStatusPanels::Text(int panel) const
@@ -257,7 +261,9 @@ void TForm1::moveEvent(QMoveEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) RememberNormalRect();
+    if (event->type() != QEvent::WindowStateChange) return;
+    RememberNormalRect();
+    if (isMinimized()) ApplicationMinimize();
 }
 
 void TForm1::showEvent(QShowEvent* event)

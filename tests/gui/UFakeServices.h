@@ -103,6 +103,42 @@ public:
     void PlaySound(const QString& path) override { Sounds << path; }
 };
 
+/// A notification area the test can take away and an icon it can click; records what the window asked of it.
+class TFakeTray final : public ITray
+{
+public:
+    bool Available = true;
+    int Adds = 0;
+    int Removes = 0;
+    QIcon Icon;
+    QString Tip;
+
+    bool IsAvailable() const override { return Available; }
+    void Add(const QIcon& icon, const QString& tip, TActivated onActivated) override
+    {
+        ++Adds;
+        Icon = icon;
+        Tip = tip;
+        m_onActivated = std::move(onActivated);
+    }
+    void Remove() override
+    {
+        ++Removes;
+        m_onActivated = nullptr;
+    }
+    bool Shown() const { return static_cast<bool>(m_onActivated); }
+    /// A click on the icon; false when no icon is there to click.
+    bool Click(QSystemTrayIcon::ActivationReason reason) const
+    {
+        if (!m_onActivated) return false;
+        m_onActivated(reason);
+        return true;
+    }
+
+private:
+    TActivated m_onActivated;
+};
+
 class TFakeClock final : public IClock
 {
 public:

@@ -1,5 +1,5 @@
-// The common ground of the window tests: a program folder with its data folder, the fakes, and a window started
-// on that folder when the test says so.
+// The common ground of the window tests: a program folder with its data folder, the fakes (a tray among them),
+// and a window started on that folder when the test says so.
 #pragma once
 
 #include "UFakeServices.h"
@@ -18,6 +18,7 @@ struct TWindowFixture : testing::Test
     TFakeDialogs Dialogs;
     TFakeDesktop Desktop;
     TFakeClock Clock; // 9 December 2025, 12:00
+    TFakeTray Tray;   // a notification area is there unless a test takes it away
     std::unique_ptr<TForm1> Form;
 
     void SetUp() override { std::filesystem::create_directory(Folder / "orbilista"); }
@@ -30,7 +31,8 @@ struct TWindowFixture : testing::Test
     TForm1& Start(TDVBCoreTable capture = TFakeCapture::Table())
     {
         Form.reset();
-        Form = std::make_unique<TForm1>(TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, capture});
+        Form =
+            std::make_unique<TForm1>(TFormServices{TFolders(Folder.Folder()), Dialogs, Desktop, Clock, capture, &Tray});
         return *Form;
     }
 };
