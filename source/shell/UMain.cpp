@@ -47,6 +47,7 @@ void TForm1::ConnectHandlers()
     ConnectView();
     ConnectSearch();
     ConnectFavourites();
+    ConnectBookmarks();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)

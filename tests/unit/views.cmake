@@ -3,3 +3,4 @@ orbilista_unit_test(test_list_rules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_lis
 orbilista_unit_test(test_pane_sizes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_pane_sizes.cpp LINKS orbilista_views)
 orbilista_unit_test(test_favourites SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_favourites.cpp LINKS orbilista_views)
 orbilista_unit_test(test_locale_views SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_locale_views.cpp LINKS orbilista_views)
+orbilista_unit_test(test_bookmarks SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_bookmarks.cpp LINKS orbilista_views)
