@@ -58,8 +58,8 @@ void TForm1::Addtobookmark1Click()
         }
     }
     const TProgramTimes times = TimesOf(*p);
-    SetRowImage(*row, ToMilliseconds(m_services.Clock.Now()) > times.Start ? IMAGE_BOOKMARK_STARTED
-                                                                          : IMAGE_BOOKMARK_AHEAD);
+    SetRowImage(*row,
+                ToMilliseconds(m_services.Clock.Now()) > times.Start ? IMAGE_BOOKMARK_STARTED : IMAGE_BOOKMARK_AHEAD);
     BookmarkList.insert(BookmarkList.begin() +
                             static_cast<std::ptrdiff_t>(BookmarkInsertPosition(Store, BookmarkList, program)),
                         program);

@@ -51,9 +51,11 @@ TEST(Bookmarks, StoredIdentifiersAreHexadecimalAndOtherValuesAreSkipped)
         std::optional<std::uint32_t> Id;
     };
     const std::vector<TRow> rows = {
-        {"0000BEEF", 0xBEEF}, {"beef", 0xBEEF},       {"FFFFFFFF", 0xFFFFFFFF}, {"0", 0},
-        {"", std::nullopt},   {"1FFFFFFFF", std::nullopt}, {"0x12", std::nullopt}, {"-1", std::nullopt},
-        {"12G", std::nullopt}, {"$12", std::nullopt},
+        {"0000BEEF", 0xBEEF},     {"beef", 0xBEEF},
+        {"FFFFFFFF", 0xFFFFFFFF}, {"0", 0},
+        {"", std::nullopt},       {"1FFFFFFFF", std::nullopt},
+        {"0x12", std::nullopt},   {"-1", std::nullopt},
+        {"12G", std::nullopt},    {"$12", std::nullopt},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Text);
@@ -77,9 +79,11 @@ TEST(Bookmarks, TheProviderSectionGivesTheBookmarksTheGuideHolds)
     const std::vector<TRow> rows = {
         {"stored order kept", "n_b=3\r\nbkm1=000000C0\r\nbkm2=000000a0\r\nbkm3=000000B0\r\n", {c, a, b}},
         {"not hexadecimal, absent from the guide, a missing key and a repeat are skipped",
-         "n_b=6\r\nbkm1=ZZ\r\nbkm2=000000D0\r\nbkm4=000000B0\r\nbkm5=000000b0\r\nbkm6=A0\r\n", {b, a}},
+         "n_b=6\r\nbkm1=ZZ\r\nbkm2=000000D0\r\nbkm4=000000B0\r\nbkm5=000000b0\r\nbkm6=A0\r\n",
+         {b, a}},
         {"keys past the count and odd key numbers are not bookmarks",
-         "n_b=1\r\nbkm1=A0\r\nbkm2=B0\r\nbkm01=C0\r\nbkmx=C0\r\n", {a}},
+         "n_b=1\r\nbkm1=A0\r\nbkm2=B0\r\nbkm01=C0\r\nbkmx=C0\r\n",
+         {a}},
         {"a huge count costs no more than the keys there are", "n_b=2147483647\r\nbkm3=C0\r\n", {c}},
         {"no count", "bkm1=A0\r\n", {}},
         {"a negative count", "n_b=-1\r\nbkm1=A0\r\n", {}},
@@ -178,8 +182,7 @@ TEST(SchedulerFile, EventsAreNumberedFromTheCountAndOtherGlobalKeysStay)
         std::string After;
     };
     const std::vector<TRow> rows = {
-        {"after the host's events",
-         "[global]\r\nVersion=2\r\ncount=1\r\n[Event_0]\r\nCommand=X\r\n",
+        {"after the host's events", "[global]\r\nVersion=2\r\ncount=1\r\n[Event_0]\r\nCommand=X\r\n",
          "[global]\r\nVersion=2\r\ncount=2\r\n[Event_0]\r\nCommand=X\r\n"
          "[Event_1]\r\nCommand=REC\r\nParam=\r\nTime=2005.3.7-19:59:0\r\n"},
         {"a negative count starts from 0", "[Global]\r\nCount=-4\r\n",
