@@ -42,7 +42,7 @@ void TForm1::Addtobookmark1Click()
     if (!row) return;
     const auto program = static_cast<std::uint16_t>(row->data(0, NUMBER_ROLE).toUInt());
     const Tprogram* p = ProgramAt(Store, program);
-    if (!p || std::find(BookmarkList.begin(), BookmarkList.end(), program) != BookmarkList.end()) return;
+    if (p == nullptr || std::find(BookmarkList.begin(), BookmarkList.end(), program) != BookmarkList.end()) return;
     // One question per bookmark running at the same time; a No adds nothing.
     for (std::size_t n = OverlappingBookmarks(Store, BookmarkList, program).size(); n > 0; --n)
         if (!m_services.Dialogs.AskYesNo(QStringLiteral("Bookmark exists at the same time"),

@@ -59,7 +59,7 @@ std::vector<std::uint16_t> StoredBookmarks(const TEpgStore& store, const TSettin
         const std::ptrdiff_t position = store.ProgramIdList.IndexOf(*id);
         if (position < 0 || static_cast<std::size_t>(position) >= programs) continue;
         const auto program = static_cast<std::uint16_t>(position + 1);
-        if (taken[program] || !ProgramAt(store, program)) continue;
+        if (taken[program] || ProgramAt(store, program) == nullptr) continue;
         taken[program] = true;
         bookmarks.push_back(program);
     }
@@ -92,7 +92,7 @@ std::size_t BookmarkInsertPosition(const TEpgStore& store, std::span<const std::
     const std::int64_t start = TimesOf(*p).Start;
     const auto later = std::find_if(bookmarks.begin(), bookmarks.end(), [&](std::uint16_t bookmark) {
         const Tprogram* b = ProgramAt(store, bookmark);
-        return b && TimesOf(*b).Start >= start;
+        return b != nullptr && TimesOf(*b).Start >= start;
     });
     return static_cast<std::size_t>(later - bookmarks.begin());
 }

@@ -66,7 +66,7 @@ std::vector<std::uint16_t> FirstRootNumbers(const TChannelTree& tree);
 /// name when the list has none for it.
 inline const std::string& ShownChannelName(const std::vector<std::string>& channelNameList, int channelIndex)
 {
-    static const std::string none;
-    if (channelIndex < 1 || static_cast<std::size_t>(channelIndex) > channelNameList.size()) return none;
+    static const std::string NONE;
+    if (channelIndex < 1 || static_cast<std::size_t>(channelIndex) > channelNameList.size()) return NONE;
     return channelNameList[static_cast<std::size_t>(channelIndex) - 1];
 }

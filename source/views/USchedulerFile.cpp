@@ -44,7 +44,7 @@ fs::path ModulesFolder(const TFolders& folders)
 fs::path FolderEntryNoCase(const fs::path& folder, std::string_view name)
 {
     std::error_code ec;
-    const fs::path exact = folder / std::string(name);
+    fs::path exact = folder / std::string(name);
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     std::optional<std::string> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
