@@ -48,6 +48,25 @@ std::optional<std::size_t> FindKey(const TSettingsLines& lines, const TSectionSp
     return std::nullopt;
 }
 
+/// Gives the section exactly the lines of body: where it stood it stays, with its header's spelling and the blank
+/// lines that set it apart from the next section; later sections of the name go; a missing one is appended.
+void ReplaceSectionLines(TSettingsLines& lines, std::string_view section, const TSettingsLines& body)
+{
+    const auto span = FindSection(lines, section);
+    if (!span) {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.insert(lines.end(), body.begin(), body.end());
+        return;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(span->First + 1);
+    lines.erase(lines.begin() + at, lines.begin() + static_cast<std::ptrdiff_t>(EndOfEntries(lines, *span)));
+    lines.insert(lines.begin() + at, body.begin(), body.end());
+    // Reads see only the first section of a name; a later one would come back once this one is gone.
+    while (const auto later = FindSection(lines, section, span->First + 1 + body.size()))
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(later->First),
+                    lines.begin() + static_cast<std::ptrdiff_t>(later->Last));
+}
+
 } // namespace
 
 bool ParseSettingsInteger(std::string_view text, std::int32_t& value)
@@ -209,27 +228,27 @@ void TSettingsFile::EraseSection(std::string_view section)
 
 void TSettingsFile::ReplaceSection(std::string_view section, const std::vector<TSettingsEntry>& entries)
 {
-    if (section.empty() || section != TrimBlanks(section) || section.find_first_of("]\r\n") != std::string_view::npos)
-        throw TSettingsWriteError("Unable to write the file " + m_path.string() + ": the section name \"" +
-                                  BlankLineBreaks(std::string(section)) + "\" cannot be stored");
-    TSettingsLines body;
-    body.reserve(entries.size());
-    for (const TSettingsEntry& entry : entries)
-        body.push_back(entry.Key + "=" + BlankLineBreaks(entry.Value));
+    const TSettingsSection one{std::string(section), entries};
+    ReplaceSections(std::span(&one, 1));
+}
+
+void TSettingsFile::ReplaceSections(std::span<const TSettingsSection> sections)
+{
+    // Every name is judged before anything is written, so a bad name in the middle leaves the file as it was.
+    std::vector<TSettingsLines> bodies;
+    bodies.reserve(sections.size());
+    for (const TSettingsSection& section : sections) {
+        const std::string_view name = section.Name;
+        if (name.empty() || name != TrimBlanks(name) || name.find_first_of("]\r\n") != std::string_view::npos)
+            throw TSettingsWriteError("Unable to write the file " + m_path.string() + ": the section name \"" +
+                                      BlankLineBreaks(section.Name) + "\" cannot be stored");
+        TSettingsLines& body = bodies.emplace_back();
+        body.reserve(section.Entries.size());
+        for (const TSettingsEntry& entry : section.Entries)
+            body.push_back(entry.Key + "=" + BlankLineBreaks(entry.Value));
+    }
     Modify([&](TSettingsLines& lines) {
-        const auto span = FindSection(lines, section);
-        if (!span) {
-            lines.push_back("[" + std::string(section) + "]");
-            lines.insert(lines.end(), body.begin(), body.end());
-            return;
-        }
-        // The header keeps its spelling, and blank lines that set the section apart from the next one stay.
-        const auto at = static_cast<std::ptrdiff_t>(span->First + 1);
-        lines.erase(lines.begin() + at, lines.begin() + static_cast<std::ptrdiff_t>(EndOfEntries(lines, *span)));
-        lines.insert(lines.begin() + at, body.begin(), body.end());
-        // Reads see only the first section of a name; a later one would come back once this one is gone.
-        while (const auto later = FindSection(lines, section, span->First + 1 + body.size()))
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(later->First),
-                        lines.begin() + static_cast<std::ptrdiff_t>(later->Last));
+        for (std::size_t s = 0; s < sections.size(); ++s)
+            ReplaceSectionLines(lines, sections[s].Name, bodies[s]);
     });
 }

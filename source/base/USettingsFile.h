@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ struct TSettingsEntry
     std::string Key;
     std::string Value;
     bool operator==(const TSettingsEntry&) const = default;
+};
+
+/// One whole section, as ReplaceSections writes it.
+struct TSettingsSection
+{
+    std::string Name;
+    std::vector<TSettingsEntry> Entries;
 };
 
 /// One object is used by one thread at a time; other objects and other processes may use the same file.
@@ -60,6 +68,9 @@ public:
     /// changes. Throws TSettingsWriteError when refused, and for a name the file cannot hold as a section of its
     /// own (empty, with "]", a line break, or blanks at its ends), which no read would find again.
     void ReplaceSection(std::string_view section, const std::vector<TSettingsEntry>& entries);
+    /// ReplaceSection for several sections, one after another in this order, in ONE replacement of the file:
+    /// either every section is written or, when the write is refused or a name cannot be stored, none is.
+    void ReplaceSections(std::span<const TSettingsSection> sections);
 
     /// Why the file could not be read at the last read ("Unable to read the file NAME: not a regular file"), so
     /// its values were the defaults; empty when it was read or is simply missing.

@@ -49,6 +49,7 @@ void TForm1::ConnectHandlers()
     ConnectLanguage();
     ConnectNotify();
     ConnectAccessibility();
+    ConnectBookmarks();
 }
 
 void TForm1::ResetWindowParts(TResetStep step)

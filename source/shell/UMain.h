@@ -136,7 +136,6 @@ public:
     void BuildProviderMenu();
     void AddProviderFiles(const std::string& folder);
     void MainMenu1ChannelsClick(QAction& item);
-    void MarkBookmarks();
 
     // ---- source/shell/UMainTree.cpp: the channel tree and the programme list -----------------------
     void BuildChannelTree();
@@ -194,6 +193,16 @@ public:
     void Timer3Timer();
     /// Runs after the click has flipped the item's mark and takes the new mark as the notify flag.
     void notification1Click();
+    // ---- source/shell/UMainBookmarks.cpp: bookmarks and the host scheduler file -------------------
+    /// Rebuilds BookmarkList from the provider section of the guide shown.
+    void MarkBookmarks();
+    // The commands on a row act on the current row of the list and do nothing without one.
+    void Addtobookmark1Click();
+    void DelBookmarkClick();
+    void ProgramListDblClick();
+    void Listbookmarks1Click();
+    void Clearfile1Click();
+    void Clearscheduler1Click();
 
     // ---- the process-wide state the window owns ----------------------------------------------
     const TFolders& Folders() const { return m_services.Folders; }
@@ -349,6 +358,10 @@ private:
     std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension, bool rememberFolder);
     /// A failed export's message, or the warning of one that succeeded.
     void ReportExport(const TFileResult& result);
+    // UMainBookmarks.cpp
+    void ConnectBookmarks();
+    /// Gives the list's row (and the row it shows) the image, IMAGE_NONE for none.
+    void SetRowImage(QTreeWidgetItem& row, int image);
     // UMainLayout.cpp
     void PlaceControls();
     void PlaceSurface();

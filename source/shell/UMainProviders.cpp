@@ -170,8 +170,3 @@ bool TForm1::ShowLoadedGuide(const TFileResult& result)
     MarkBookmarks();
     return true;
 }
-
-void TForm1::MarkBookmarks()
-{
-    // Bookmarks come with their own subsystem.
-}

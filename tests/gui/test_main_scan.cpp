@@ -7,6 +7,7 @@
 #include "UDplusRecording.h"
 #include "UGuideDescription.h"
 #include "UMHWRecording.h"
+#include "UProgramRowText.h"
 
 #include <QApplication>
 
@@ -258,3 +259,17 @@ TEST_F(TScanWindowTest, ADigitalPlusScanShowsChannelsThenEventsThenDescriptions)
 }
 
 } // namespace
+
+TEST_F(TScanWindowTest, ARescanBringsBackTheBookmarksWhoseIdsItKeeps)
+{
+    // The second programme of the guide stays bookmarked; an id the new guide lacks goes.
+    ASSERT_GE(Guide.Programmes.size(), 2u);
+    const std::uint32_t kept = Guide.Programmes[1].ProgramId;
+    Folder.Write("Orbilista.ini", Settings() + "[Canal Demo]\r\nn_b=2\r\nbkm1=DEADBEEF\r\nbkm2=" + Hex8(kept) + "\r\n");
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    ASSERT_FALSE(Form->CardOpen());
+    ASSERT_EQ(Form->BookmarkList.size(), 1u);
+    EXPECT_EQ(Form->Store.Programs[Form->BookmarkList[0]].ProgramId, kept);
+}

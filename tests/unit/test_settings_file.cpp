@@ -222,6 +222,32 @@ TEST_F(TSettingsTest, ReplaceSectionRefusesANameNoReadWouldFindAgain)
     }
 }
 
+TEST_F(TSettingsTest, ReplaceSectionsWritesEverySectionOrNone)
+{
+    const std::string before = "[Global]\r\nCount=1\r\nHost=kept\r\n[Event_0]\r\nCommand=OLD\r\n";
+    Given(before);
+    const std::vector<TSettingsSection> sections = {
+        {"Global", {{"Count", "3"}, {"Host", "kept"}}},
+        {"Event_1", {{"Command", "CH"}, {"Param", "~Sport 5~"}, {"Time", "2005.3.7-19:59:26"}}},
+        {"event_0", {{"Command", "NEW"}}},
+    };
+    {
+        // Room for one more section, not for all of them: nothing at all may be written.
+        const TFileSizeLimit limit(before.size() + 30);
+        EXPECT_THROW(Settings.ReplaceSections(sections), TSettingsWriteError);
+    }
+    EXPECT_EQ(File(), before);
+    // A name no read would find, after good ones, refuses the whole write too.
+    std::vector<TSettingsSection> badLast = sections;
+    badLast.push_back({"a]b", {}});
+    EXPECT_THROW(Settings.ReplaceSections(badLast), TSettingsWriteError);
+    EXPECT_EQ(File(), before);
+
+    Settings.ReplaceSections(sections);
+    EXPECT_EQ(File(), "[Global]\r\nCount=3\r\nHost=kept\r\n[Event_0]\r\nCommand=NEW\r\n"
+                      "[Event_1]\r\nCommand=CH\r\nParam=~Sport 5~\r\nTime=2005.3.7-19:59:26\r\n");
+}
+
 TEST_F(TSettingsTest, SectionKeysComeInFileOrder)
 {
     Given("[Replay]\n; a comment\n11881=a.ts\nRate=0\n10847 = b.ts\n");

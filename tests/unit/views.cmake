@@ -4,3 +4,4 @@ orbilista_unit_test(test_pane_sizes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_pan
 orbilista_unit_test(test_favourites SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_favourites.cpp LINKS orbilista_views)
 orbilista_unit_test(test_locale_views SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_locale_views.cpp LINKS orbilista_views)
 orbilista_unit_test(test_notifications SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_notifications.cpp LINKS orbilista_views)
+orbilista_unit_test(test_bookmarks SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_bookmarks.cpp LINKS orbilista_views)
