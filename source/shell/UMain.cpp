@@ -4,6 +4,7 @@
 #include "UColors.h"
 #include "UHelp.h"
 #include "ULocaleFacts.h"
+#include "UMenuCaption.h"
 #include "UMenuTags.h"
 #include "UProgramIcon.h"
 #include "USettingsNames.h"
@@ -132,7 +133,7 @@ void TForm1::FormCreate()
     for (int n = 1; n <= SCAN_SECTION_COUNT; ++n) {
         const std::string name = m_settings.ReadString(ScanSection(n), "Name", "");
         if (name.empty()) continue;
-        auto item = std::make_unique<QAction>(QString::fromLatin1(name), this);
+        auto item = std::make_unique<QAction>(MenuCaption(name), this);
         item->setData(n);
         connect(item.get(), &QAction::triggered, this, [this, n] { BeginScan(n); });
         Scan1.addAction(item.get());

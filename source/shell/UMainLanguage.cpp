@@ -3,21 +3,12 @@
 #include "UMain.h"
 
 #include "ULanguageCaptions.h"
+#include "UMenuCaption.h"
 #include "UMenuTags.h"
 #include "USettingsNames.h"
 
 #include <algorithm>
 #include <cassert>
-
-namespace {
-
-/// A menu caption shown as written: Qt takes a single "&" in a menu text for the mark of a mnemonic.
-QString MenuCaption(const std::string& text)
-{
-    return QString::fromLatin1(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
 
 void TForm1::ConnectLanguage()
 {

@@ -3,6 +3,7 @@
 #include "UMain.h"
 
 #include "UHourBias.h"
+#include "UMenuCaption.h"
 #include "UMenuTags.h"
 #include "UProviderFiles.h"
 #include "UProviderLoad.h"
@@ -59,7 +60,7 @@ void TForm1::AddProviderFiles(const std::string& folder)
         if (ProviderPaths.size() > LAST_PROVIDER_TAG) return;
         ProviderPaths.push_back(folder + name);
         const int tag = static_cast<int>(ProviderPaths.size() - 1);
-        auto item = std::make_unique<QAction>(QString::fromLatin1(WithoutExtension(name)), this);
+        auto item = std::make_unique<QAction>(MenuCaption(WithoutExtension(name)), this);
         item->setCheckable(true);
         item->setData(tag);
         item->setActionGroup(&ProviderGroup);

@@ -40,7 +40,7 @@ struct TProviderTest : TWindowFixture
         QStringList captions;
         const auto items = Form->Providers1.actions();
         for (int i = 0; i + 4 < items.size(); ++i)
-            captions << items[i]->text();
+            captions << items[i]->iconText(); // the caption as shown, without mnemonic marks
         captions.sort();
         return captions;
     }
@@ -49,17 +49,17 @@ struct TProviderTest : TWindowFixture
 
 TEST_F(TProviderTest, OnlyXmlAndDataFilesBecomeItems)
 {
-    for (const char* name : {"a.xml", "b.data", "c.XML", "d.xml.fav", "e.xml.bak"})
+    for (const char* name : {"a.xml", "b.data", "c.XML", "d.xml.fav", "e.xml.bak", "R&B.xml"})
         Folder.Write(std::string("orbilista/") + name, GUIDE);
     std::filesystem::create_directory(Folder / "other");
     Folder.Write("other/a.xml", GUIDE);
     Settings("[Main]\r\nspath1=" + (Folder / "other").string() + "/\r\n");
     TForm1& form = Start();
-    EXPECT_EQ(ProviderCaptions(), (QStringList{"a", "a", "b"}));
-    EXPECT_EQ(form.ProviderPaths.size(), 3u);
+    EXPECT_EQ(ProviderCaptions(), (QStringList{"R&B", "a", "a", "b"}));
+    EXPECT_EQ(form.ProviderPaths.size(), 4u);
     // The last folder searched comes first.
-    EXPECT_EQ(form.Providers1.actions().first()->data().toInt(), 2);
-    EXPECT_EQ(form.ProviderPaths[2], (Folder / "other").string() + "/a.xml");
+    EXPECT_EQ(form.Providers1.actions().first()->data().toInt(), 3);
+    EXPECT_EQ(form.ProviderPaths[3], (Folder / "other").string() + "/a.xml");
     EXPECT_TRUE(form.Store.ProviderName.empty());
 }
 

@@ -124,7 +124,7 @@ TEST_F(TWindowTest, MenusSitAtTheirFixedPositions)
 TEST_F(TWindowTest, LanguageAndScanItemsComeFromTheirSections)
 {
     GivenSettings("[Main]\r\nSelectedLng=2\r\n[lng1]\r\nName=English\r\n[LNG2]\r\nName=Espa\xF1ol\r\n"
-                  "[lng4]\r\nName=\r\n[Prov1]\r\nName=Canal demo\r\n[prov3]\r\nName=Digital+\r\n");
+                  "[lng4]\r\nName=\r\n[Prov1]\r\nName=Canal demo\r\n[prov3]\r\nName=Cine & Series\r\n");
     TForm1& form = Start();
     const auto languages = form.Laguage1.actions();
     ASSERT_EQ(languages.size(), 2);
@@ -136,6 +136,7 @@ TEST_F(TWindowTest, LanguageAndScanItemsComeFromTheirSections)
     ASSERT_EQ(scans.size(), 2);
     EXPECT_EQ(scans[0]->text(), QStringLiteral("Canal demo"));
     EXPECT_EQ(scans[1]->data().toInt(), 3);
+    EXPECT_EQ(scans[1]->iconText(), QStringLiteral("Cine & Series")); // an "&" is no mnemonic mark
 }
 
 TEST_F(TWindowTest, StoredValuesShapeTheWindow)
