@@ -31,11 +31,6 @@ constexpr int PROGRAMMES = 20'000;
 constexpr int HOUR_BIAS = 1;
 constexpr std::string_view ZONE = " +0100";
 
-void FillGuide(TEpgStore& store)
-{
-    FillFinalisedGuide(store, CHANNELS, PROGRAMMES);
-}
-
 /// The guide file in the temporary folder, removed at the end of the run.
 class TGuideFile
 {
@@ -43,7 +38,7 @@ public:
     TGuideFile()
     {
         auto store = std::make_unique<TEpgStore>();
-        FillGuide(*store);
+        FillFinalisedGuide(*store, CHANNELS, PROGRAMMES);
         m_path = fs::temp_directory_path() / ("orbilista-bench-" + std::to_string(std::random_device{}()) + ".xml");
         const std::string bytes = BuildXmlGuide(*store, AllStoreChannels(*store), HOUR_BIAS, ZONE);
         std::ofstream(m_path, std::ios::binary) << bytes;

@@ -8,9 +8,7 @@
 #include "UXmlGuideReaderText.h"
 
 #include <cassert>
-#include <charconv>
 #include <cstdint>
-#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -19,8 +17,6 @@ namespace {
 constexpr std::size_t MAX_DATA_BYTES = std::size_t{512} << 20;
 /// Titles are cut here, as the guide file reader cuts them: a title is one line of the programme list.
 constexpr std::size_t TITLE_LIMIT = 1000;
-/// Offending text quoted in a message is cut here, so a runaway line cannot flood the message box.
-constexpr std::size_t QUOTE_LIMIT = 60;
 constexpr std::int64_t SECONDS_PER_MINUTE = 60;
 constexpr std::int64_t MAX_MINUTES = 65535; // a programme's length in minutes is 16 bits wide
 constexpr std::string_view SUMMARY_BREAK = "\r\n\r\n";
@@ -28,12 +24,6 @@ constexpr std::string_view SUMMARY_BREAK = "\r\n\r\n";
 std::string FailurePrefix(const std::string& fileName)
 {
     return "Unable to read the data file " + fileName;
-}
-
-std::string Quoted(std::string_view text)
-{
-    if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
-    return "'" + std::string(text.substr(0, QUOTE_LIMIT)) + "...'";
 }
 
 /// Runs of characters other than codes 1 to 32; there is no quoting in this format.
@@ -64,18 +54,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && IsTokenSeparator(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-/// A signed decimal number (an optional sign, then digits only) that fits in 64 bits.
-std::optional<std::int64_t> ReadDecimal(std::string_view text)
-{
-    // from_chars takes a minus sign but no plus sign.
-    if (text.size() >= 2 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
-    return value;
 }
 
 /// The C line's name: every word from the third on, each after one blank.
@@ -165,7 +143,7 @@ private:
 
     bool ReadStart(std::string_view word, double& startTime)
     {
-        const auto seconds = ReadDecimal(word);
+        const auto seconds = ReadInt64(word);
         if (seconds) {
             const double value = IncHour(FromUnixSeconds(*seconds), m_hourBias);
             // Only a date the program can show and write: years 1 to 9999.
@@ -180,7 +158,7 @@ private:
     /// A length of unitsPerMinute units a minute (60 for seconds, 1 for minutes), truncated to whole minutes.
     bool ReadLength(std::string_view word, std::int64_t unitsPerMinute, std::uint16_t& duration)
     {
-        const auto units = ReadDecimal(word);
+        const auto units = ReadInt64(word);
         if (units && *units >= 0) {
             const std::int64_t minutes = *units / unitsPerMinute;
             if (minutes <= MAX_MINUTES) {

@@ -25,8 +25,6 @@ constexpr std::size_t DESC_END_TAG_SIZE = 7; // "</desc>"
 constexpr std::int64_t MS_PER_MINUTE = 60'000;
 constexpr std::int64_t MINUTES_PER_DAY = 1440;
 constexpr double MS_PER_DAY = 86'400'000.0;
-/// Offending text quoted in a message is cut here, so a runaway line cannot flood the message box.
-constexpr std::size_t QUOTE_LIMIT = 60;
 /// Titles are cut to their first 1 000 bytes here, when the title line is read: a title is one line of the
 /// programme list, and a runaway title line (10 MB in a damaged file) kept the window busy for seconds.
 constexpr std::size_t TITLE_LIMIT = 1000;
@@ -44,12 +42,6 @@ TFileResult OffsetRefused(const std::string& prefix, std::uint16_t channelOffset
 {
     return TFileResult::Failure(prefix + ": the channel offset " + std::to_string(channelOffset) +
                                 " is not the store's channel count " + std::to_string(store.ChannelCount));
-}
-
-std::string Quoted(std::string_view text)
-{
-    if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
-    return "'" + std::string(text.substr(0, QUOTE_LIMIT)) + "...'";
 }
 
 /// The time of day of |a - b| in whole minutes: the distance modulo 24 hours, seconds dropped.

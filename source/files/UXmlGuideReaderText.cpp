@@ -107,7 +107,7 @@ TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp)
     return TStampStatus::Ok;
 }
 
-std::optional<std::uint32_t> ReadLow32(std::string_view token)
+std::optional<std::int64_t> ReadInt64(std::string_view token)
 {
     // from_chars takes a minus sign but no plus sign.
     if (token.size() >= 2 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
@@ -115,5 +115,18 @@ std::optional<std::uint32_t> ReadLow32(std::string_view token)
     const char* end = token.data() + token.size();
     const auto [stop, error] = std::from_chars(token.data(), end, value);
     if (error != std::errc{} || stop != end) return std::nullopt;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+    return value;
+}
+
+std::optional<std::uint32_t> ReadLow32(std::string_view token)
+{
+    const auto value = ReadInt64(token);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*value));
+}
+
+std::string Quoted(std::string_view text)
+{
+    if (text.size() <= QUOTE_LIMIT) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, QUOTE_LIMIT)) + "...'";
 }

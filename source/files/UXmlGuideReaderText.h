@@ -78,6 +78,15 @@ enum class TStampStatus { Ok, NotDigits, NoSuchDateTime };
 /// NotDigits when there are fewer than 12 or one is not a digit; NoSuchDateTime for month 13, hour 24 and the like.
 TStampStatus ReadStamp(std::string_view token, int hourBias, TStamp& stamp);
 
-/// A signed 64-bit decimal number (an optional sign, then digits only), of which the low 32 bits are kept;
-/// nullopt when the token is not one or does not fit in 64 bits.
+/// A signed 64-bit decimal number (an optional sign, then digits only); nullopt when the token is not one or does
+/// not fit in 64 bits.
+std::optional<std::int64_t> ReadInt64(std::string_view token);
+
+/// ReadInt64, of which the low 32 bits are kept.
 std::optional<std::uint32_t> ReadLow32(std::string_view token);
+
+/// Offending text quoted in a reader's message is cut here, so a runaway line cannot flood the message box.
+constexpr std::size_t QUOTE_LIMIT = 60;
+
+/// text in single quotes for a message, cut to QUOTE_LIMIT bytes and "..." when longer.
+std::string Quoted(std::string_view text);

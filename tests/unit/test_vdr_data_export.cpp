@@ -5,11 +5,11 @@
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 
+#include "../support/UStoreBuilder.h"
 #include "../support/UTempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,52 +18,21 @@ namespace {
 class VdrDataExport : public ::testing::Test
 {
 protected:
-    VdrDataExport() : m_storage(std::make_unique<TEpgStore>()), store(*m_storage) { store.Reset(0); }
-
-    std::uint16_t AddChannel(std::string name)
-    {
-        const std::uint16_t c = store.AppendChannel();
-        store.Channels[c].ChannelName = std::move(name);
-        return c;
-    }
-
-    /// A programme on its channel's list, with a summary of that text (none for nullptr).
-    std::uint16_t AddProgramme(std::uint8_t channel, double start, std::uint16_t duration, std::string title,
-                               std::string theme, const char* summary)
-    {
-        const std::uint16_t k = store.AppendProgram();
-        Tprogram& p = store.Programs[k];
-        p.ChannelIndex = channel;
-        p.StartTime = start;
-        p.Duration = duration;
-        p.Title = std::move(title);
-        p.ThemeText = std::move(theme);
-        if (summary) {
-            const std::uint16_t s = store.AppendSummary();
-            store.Summaries[s] = {s, summary};
-            p.SummaryIndex = s;
-        }
-        store.AddEvent(channel, k);
-        return k;
-    }
-
-private:
-    std::unique_ptr<TEpgStore> m_storage;
-
-protected:
-    TEpgStore& store;
+    TStoreBuilder guide;
+    TEpgStore& store = guide.Store();
 };
 
 TEST_F(VdrDataExport, BothVariantsOfASmallGuide)
 {
     // Channel 1 keeps the broadcast padding; its tree label is an alias. Its programmes are numbers 1 and 3,
     // channel 2's number 2: the numbers are the store's, unique but not consecutive per channel.
-    const std::uint16_t canal = AddChannel("Canal Uno   ");
-    const std::uint16_t vacio = AddChannel("Vacio");
-    const std::uint16_t otro = AddChannel("Otro");
-    AddProgramme(canal, EncodeDateTime(2005, 1, 1, 20, 0, 0, 0), 90, "Cine", "Drama", "Uno\r\ndos\nfin");
-    AddProgramme(otro, EncodeDateTime(1969, 12, 31, 23, 0, 0, 0), 0, "Antes", "", nullptr);
-    AddProgramme(canal, EncodeDateTime(2005, 1, 1, 21, 30, 0, 0), 45, "Noticias", "", "");
+    const std::uint16_t canal = guide.Channel("Canal Uno   ");
+    const std::uint16_t vacio = guide.Channel("Vacio");
+    const std::uint16_t otro = guide.Channel("Otro");
+    guide.Summary(guide.Programme(canal, EncodeDateTime(2005, 1, 1, 20, 0, 0, 0), 90, "Cine", "Drama"),
+                  "Uno\r\ndos\nfin");
+    guide.Programme(otro, EncodeDateTime(1969, 12, 31, 23, 0, 0, 0), 0, "Antes");
+    guide.Summary(guide.Programme(canal, EncodeDateTime(2005, 1, 1, 21, 30, 0, 0), 45, "Noticias"), "");
     const std::vector<TSelectedChannel> channels = {{canal, "Mi canal"}, {vacio, "Vacio"}, {otro, "Otro"}};
 
     EXPECT_EQ(ComposeVdrData(store, channels, TVdrVariant::Vdr),
@@ -88,10 +57,10 @@ TEST_F(VdrDataExport, BothVariantsOfASmallGuide)
 
 TEST_F(VdrDataExport, OnlyTheSelectedChannelsInSelectionOrder)
 {
-    const std::uint16_t a = AddChannel("A");
-    const std::uint16_t b = AddChannel("B");
-    AddProgramme(a, 38353.0, 10, "a", "", nullptr);
-    AddProgramme(b, 38353.0, 10, "b", "", nullptr);
+    const std::uint16_t a = guide.Channel("A");
+    const std::uint16_t b = guide.Channel("B");
+    guide.Programme(a, 38353.0, 10, "a");
+    guide.Programme(b, 38353.0, 10, "b");
     // The favourites-only view hands over only the favourites; a number without a channel slot is passed over.
     const std::vector<TSelectedChannel> channels = {{b, "B"}, {0, "none"}, {256, "none"}};
     EXPECT_EQ(ComposeVdrData(store, channels, TVdrVariant::Mv),
@@ -102,8 +71,8 @@ TEST_F(VdrDataExport, OnlyTheSelectedChannelsInSelectionOrder)
 TEST_F(VdrDataExport, LineBreaksInTitlesThemesAndNamesCannotOpenLinesOfTheirOwn)
 {
     // A title ending in a line break and "c" would otherwise end the channel when read back.
-    const std::uint16_t c = AddChannel("Dos\r\nlineas");
-    AddProgramme(c, 38353.0, 10, "Titulo\nc", "Tema\r\nE", nullptr);
+    const std::uint16_t c = guide.Channel("Dos\r\nlineas");
+    guide.Programme(c, 38353.0, 10, "Titulo\nc", "Tema\r\nE");
     EXPECT_EQ(ComposeVdrData(store, std::vector<TSelectedChannel>{{c, ""}}, TVdrVariant::Vdr),
               "C 1 Dos  lineas\r\nE 1 1104537600 600 0\r\nT Titulo c\r\nS Tema  E\r\ne\r\nc\r\n");
 }
@@ -132,8 +101,8 @@ TEST(VdrStartSeconds, TheStoredLocalTimeReadAsUtcRoundedToTheSecond)
 TEST_F(VdrDataExport, WritesTheFileAtomicallyAndReportsARefusal)
 {
     TTempFolder folder;
-    const std::uint16_t c = AddChannel("A");
-    AddProgramme(c, 38353.0, 10, "a", "", nullptr);
+    const std::uint16_t c = guide.Channel("A");
+    guide.Programme(c, 38353.0, 10, "a");
     const std::vector<TSelectedChannel> channels = {{c, "A"}};
     folder.Write("guide.vdr.data", "old");
     const TFileResult written = WriteVdrData(store, channels, TVdrVariant::Vdr, folder / "guide.vdr.data");
