@@ -351,8 +351,9 @@ private:
     void ConnectNotify();
     // UMainExport.cpp
     void ConnectExport();
-    /// Refuses (with a message) a channel export while the tree shows themes.
-    bool ThemeViewRefused();
+    /// Refuses an export with nothing shown, or (with a message) while the capture writes the store or the tree
+    /// shows themes.
+    bool ExportRefused();
     /// The save dialog of an export, starting in the folder stored under folderKey of "Main" and proposing the
     /// provider's name; with rememberFolder the chosen folder is stored back. Nothing when the user cancels.
     std::optional<QString> AskExportFile(std::string_view folderKey, const std::string& extension, bool rememberFolder);

@@ -40,7 +40,7 @@ void TForm1::Addtobookmark1Click()
 {
     QTreeWidgetItem* row = ProgramList.currentItem();
     if (!row) return;
-    const auto program = static_cast<std::uint16_t>(row->data(0, NUMBER_ROLE).toUInt());
+    const std::uint16_t program = RowProgram(*row);
     const Tprogram* p = ProgramAt(Store, program);
     if (p == nullptr || std::find(BookmarkList.begin(), BookmarkList.end(), program) != BookmarkList.end()) return;
     // One question per bookmark running at the same time; a No adds nothing.
@@ -69,7 +69,7 @@ void TForm1::DelBookmarkClick()
 {
     QTreeWidgetItem* row = ProgramList.currentItem();
     if (!row) return;
-    const auto program = static_cast<std::uint16_t>(row->data(0, NUMBER_ROLE).toUInt());
+    const std::uint16_t program = RowProgram(*row);
     SetRowImage(*row, IMAGE_NONE);
     std::erase(BookmarkList, program);
 }

@@ -47,7 +47,7 @@ std::vector<TSelectedChannel> TForm1::FirstRootChannels() const
 
 void TForm1::XML1Click()
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    if (ExportRefused()) return;
     const auto target = AskExportFile("SavePath", ".xml", false);
     if (!target) return;
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
@@ -61,7 +61,7 @@ void TForm1::XML1Click()
 
 void TForm1::VDR1Click(const QAction& item)
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    if (ExportRefused()) return;
     // No dialog when the first root holds no channel.
     const std::vector<TSelectedChannel> channels = FirstRootChannels();
     if (channels.empty()) return;
@@ -71,8 +71,10 @@ void TForm1::VDR1Click(const QAction& item)
     ReportExport(WriteVdrData(Store, channels, variant, std::filesystem::path(target->toStdU16String())));
 }
 
-bool TForm1::ThemeViewRefused()
+bool TForm1::ExportRefused()
 {
+    // With no guide shown there is nothing to save; a busy store gives its own message.
+    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy()) return true;
     // The first root of the theme view holds themes: their positions are no channel numbers.
     if (!View.ThemeView) return false;
     m_services.Dialogs.ShowMessage(
@@ -105,7 +107,7 @@ void TForm1::ReportExport(const TFileResult& result)
 
 void TForm1::Html1Click()
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    if (ExportRefused()) return;
     THtmlExportOptions options;
     options.ChannelsRows = m_settings.ReadInteger(SECTION_MAIN, "ChannelsRows", 3);
     options.DayNames = View.DayNames;
@@ -117,7 +119,7 @@ void TForm1::Html1Click()
 
 void TForm1::Csv1Click()
 {
-    if (ChannelTree.topLevelItemCount() == 0 || StoreBusy() || ThemeViewRefused()) return;
+    if (ExportRefused()) return;
     TCsvExportOptions options;
     options.ListSeparator = UserLocaleFacts().ListSeparator;
     options.ZoneSuffix = CurrentZoneSuffix();

@@ -5,6 +5,7 @@
 
 #include "UFavourites.h"
 #include "UFavouritesGuide.h"
+#include "ULabelOrder.h"
 #include "UProviderSection.h"
 #include "UStoredFavourites.h"
 #include "UTreeItems.h"

@@ -71,14 +71,12 @@ void TForm1::ChannelTreeChange(QTreeWidgetItem* node)
     // The click or key that made the node current has selected it already, or, with Ctrl, left the selection to
     // the user: a Ctrl+click toggles the node, so selecting it here would undo the toggle.
     if (!node) return;
-    FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
+    FillProgramList(NodeNumber(*node), TListMode::Channel);
 }
 
 void TForm1::RefillSelectedNode()
 {
-    const QTreeWidgetItem* node = ChannelTree.currentItem();
-    if (!node) return;
-    FillProgramList(static_cast<std::uint16_t>(node->data(0, NUMBER_ROLE).toUInt()), TListMode::Channel);
+    ChannelTreeChange(ChannelTree.currentItem());
 }
 
 void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
@@ -90,9 +88,9 @@ void TForm1::FillProgramList(std::uint16_t number, TListMode mode)
     TSelectedNode selected;
     const QTreeWidgetItem* current = ChannelTree.currentItem();
     if (current) {
-        selected.Number = static_cast<std::uint16_t>(current->data(0, NUMBER_ROLE).toUInt());
-        selected.Label = current->text(0).toLatin1().toStdString();
-        selected.IsRoot = current->data(0, ROOT_ROLE).toBool();
+        selected.Number = NodeNumber(*current);
+        selected.Label = NodeLabel(*current);
+        selected.IsRoot = IsRootNode(*current);
     }
     const TListContext context{Store,
                                View,
@@ -138,7 +136,7 @@ void TForm1::ProgramListSelectItem(QTreeWidgetItem* row)
     DescText.clear();
     ProgressBar1.setValue(0);
     if (!row) return;
-    const auto program = static_cast<std::uint16_t>(row->data(0, NUMBER_ROLE).toUInt());
+    const std::uint16_t program = RowProgram(*row);
     DescText.setPlainText(QString::fromLatin1(DescriptionText(Store, program)));
     ProgressBar1.setValue(ProgressPercent(Store, program, m_services.Clock.Now()));
 }

@@ -1,4 +1,4 @@
-// Channel tree items.
+// Channel tree items and programme list rows.
 #include "UTreeItems.h"
 
 std::unique_ptr<QTreeWidgetItem> MakeNode(const TTreeNode& node, bool root)
@@ -25,4 +25,9 @@ std::string NodeLabel(const QTreeWidgetItem& item)
 bool IsRootNode(const QTreeWidgetItem& item)
 {
     return item.data(0, ROOT_ROLE).toBool();
+}
+
+std::uint16_t RowProgram(const QTreeWidgetItem& row)
+{
+    return static_cast<std::uint16_t>(row.data(0, NUMBER_ROLE).toUInt());
 }

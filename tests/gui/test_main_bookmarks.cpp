@@ -2,6 +2,7 @@
 // scheduler file beside the host's module, the bookmarks found again after a reload, "Delete all", and emptying
 // the scheduler file.
 #include "UEpgDates.h"
+#include "UGuideText.h"
 #include "UWindowFixture.h"
 
 #include "../support/UProcessFaults.h"
@@ -14,23 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A "Sport" programme on 7 March 2005, from start to stop ("HHMM", UTC), with the ppv 1 and no description.
 std::string Programme(const char* channel, const char* start, const char* stop, const char* id, const char* title)
 {
-    return std::string("<programme channel=\"") + channel + "\" start=\"20050307" + start +
-           "00 +0000\" stop=\"20050307" + stop + "00 +0000\" ppv=\"1\" id=\"" + id + "\">\r\n<title>" + title +
-           "</title>\r\n<category>Sport</category>\r\n<desc>No description</desc>\r\n</programme>\r\n";
+    return GuideProgramme(channel, std::string("20050307") + start, std::string("20050307") + stop, "1", id, title,
+                          "Sport", "No description");
 }
 
 /// Three channels on 7 March 2005: Football 20:00-21:00 (id 11) and News 21:00-22:00 (id 12) on "Sport 5",
 /// Film 20:30-21:00 (id 21) on "Cine", Short 20:15-20:45 (id 31) on "Extra".
 const std::string GUIDE =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-    "<channel id=\"00000001\">\r\n<display-name>Sport 5</display-name>\r\n</channel>\r\n"
-    "<channel id=\"00000002\">\r\n<display-name>Cine</display-name>\r\n</channel>\r\n"
-    "<channel id=\"00000003\">\r\n<display-name>Extra</display-name>\r\n</channel>\r\n" +
-    Programme("00000001", "2000", "2100", "11", "Football") + Programme("00000001", "2100", "2200", "12", "News") +
-    Programme("00000002", "2030", "2100", "21", "Film") + Programme("00000003", "2015", "2045", "31", "Short") +
-    "</tv>\r\n";
+    GuideHead({"Sport 5", "Cine", "Extra"}) + Programme("00000001", "2000", "2100", "11", "Football") +
+    Programme("00000001", "2100", "2200", "12", "News") + Programme("00000002", "2030", "2100", "21", "Film") +
+    Programme("00000003", "2015", "2045", "31", "Short") + GUIDE_END;
 
 const char* const COMMANDS = "[DVBAPPCMD]\r\ncmds1=CH\r\ncmds2=REC\r\ncmde1=STOP\r\n";
 

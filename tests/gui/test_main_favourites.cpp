@@ -1,5 +1,6 @@
 // Favourites on a real TForm1: adding with Ins, Ctrl+clicks and double clicks, removing with Del, aliases edited
 // in place, and the provider section and favourites guide file that every save writes.
+#include "UGuideText.h"
 #include "UWindowFixture.h"
 #include "UXmlGuideReader.h"
 
@@ -20,24 +21,18 @@ namespace fs = std::filesystem;
 /// first, whose id has all 32 bits set.
 std::string Guide(const std::vector<std::string>& names, int perChannel = 1)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-                       "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n";
-    for (std::size_t c = 0; c < names.size(); ++c)
-        text += "<channel id=\"0000000" + std::to_string(c + 1) + "\">\r\n<display-name>" + names[c] +
-                "</display-name>\r\n</channel>\r\n";
+    std::string text = GuideHead(names);
     int n = 0;
     for (std::size_t c = 0; c < names.size(); ++c)
         for (int k = 0; k < perChannel; ++k) {
             ++n;
             const std::string hour = std::to_string(10 + k);
-            text += "<programme channel=\"0000000" + std::to_string(c + 1) + "\" start=\"20251209" + hour +
-                    "0000 +0000\" stop=\"20251209" + hour + "3000 +0000\" ppv=\"1\" id=\"" +
-                    (n == 1 ? std::string("4294967295") : std::to_string(n)) + "\">\r\n<title>" + names[c] + " " +
-                    std::to_string(k) +
-                    "</title>\r\n<category>News</category>\r\n<desc>No description</desc>\r\n"
-                    "</programme>\r\n";
+            text +=
+                GuideProgramme("0000000" + std::to_string(c + 1), "20251209" + hour + "00", "20251209" + hour + "30",
+                               "1", n == 1 ? std::string("4294967295") : std::to_string(n),
+                               names[c] + " " + std::to_string(k), "News", "No description");
         }
-    return text + "</tv>\r\n";
+    return text + GUIDE_END;
 }
 
 const std::vector<std::string> CHANNELS = {"Uno", "dos", "Tres", "cuatro"};

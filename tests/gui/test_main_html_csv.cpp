@@ -1,5 +1,6 @@
 // Save to > Html and Save to > CSV on a real TForm1: the save dialog's folder and proposed name, the files written,
 // the folders remembered, the language's day names and the hour bias in what is written, and the refusals.
+#include "UGuideText.h"
 #include "USettingsNames.h"
 #include "UWindowFixture.h"
 
@@ -13,18 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Channels "Uno" (1) and "dos" (2) on Tuesday 9 December 2025, written with bias 0; the provider's hoffset is 1.
-const char* const GUIDE =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-    "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
-    "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
-    "ppv=\"1\" id=\"101\">\r\n<title>Say \"hi\" & bye</title>\r\n<category>News</category>\r\n"
-    "<desc>No description</desc>\r\n</programme>\r\n"
-    "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
-    "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
-    "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
-    "</tv>\r\n";
+const std::string GUIDE =
+    GuideHead({"Uno", "dos"}) +
+    GuideProgramme("00000001", "202512090800", "202512090900", "1", "101", "Say \"hi\" & bye", "News",
+                   "No description") +
+    GuideProgramme("00000002", "202512091100", "202512091300", "3", "202", "Running", "Film", "Drama, 1999.") +
+    GUIDE_END;
 
 struct TExportTest : TWindowFixture
 {

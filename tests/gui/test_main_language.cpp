@@ -1,6 +1,7 @@
 // The language captions on a real TForm1: the defaults without a language section, choosing a language from the
 // Language menu (captions, day names in the list, the stored number), the keys with several targets, and the
 // numbers that name no offered section.
+#include "UGuideText.h"
 #include "UWindowFixture.h"
 
 #include "ULanguageCaptions.h"
@@ -19,17 +20,10 @@
 namespace {
 
 /// Two channels, one programme each on Tuesday 9 December 2025 (the fake clock's day).
-const char* const GUIDE =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-    "<programme channel=\"00000001\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
-    "ppv=\"1\" id=\"101\">\r\n<title>Running</title>\r\n<category>Film</category>\r\n"
-    "<desc>Drama.</desc>\r\n</programme>\r\n"
-    "<programme channel=\"00000001\" start=\"20251210110000 +0000\" stop=\"20251210130000 +0000\" "
-    "ppv=\"2\" id=\"102\">\r\n<title>Tomorrow</title>\r\n<category>Film</category>\r\n"
-    "<desc>Drama.</desc>\r\n</programme>\r\n"
-    "</tv>\r\n";
+const std::string GUIDE =
+    GuideHead({"Uno"}) +
+    GuideProgramme("00000001", "202512091100", "202512091300", "1", "101", "Running", "Film", "Drama.") +
+    GuideProgramme("00000001", "202512101100", "202512101300", "2", "102", "Tomorrow", "Film", "Drama.") + GUIDE_END;
 
 const std::string SPANISH_DAYS = "d1=Lunes\r\nd2=Martes\r\nd3=Mi\xE9rcoles\r\nd4=Jueves\r\nd5=Viernes\r\n"
                                  "d6=S\xE1"

@@ -1,5 +1,6 @@
 // The window's companions on a real TForm1, offscreen: the tray icon with minimising and restoring, the about box,
 // the debug log object, and what a screen reader is told about the controls.
+#include "UGuideText.h"
 #include "UHelp.h"
 #include "UWindowFixture.h"
 #include "UnitDebug.h"
@@ -18,13 +19,10 @@
 namespace {
 
 /// One channel "Uno" with one programme running at noon on 9 December 2025 (the fake clock's moment).
-const char* const GUIDE = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-                          "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-                          "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-                          "<programme channel=\"00000001\" start=\"20251209110000 +0000\" "
-                          "stop=\"20251209130000 +0000\" ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n"
-                          "<category>Film</category>\r\n<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
-                          "</tv>\r\n";
+const std::string GUIDE =
+    GuideHead({"Uno"}) +
+    GuideProgramme("00000001", "202512091100", "202512091300", "3", "202", "Running", "Film", "Drama, 1999.") +
+    GUIDE_END;
 
 struct TTrayTest : TWindowFixture
 {

@@ -2,6 +2,7 @@
 // headless export writing the same bytes as the window for the same guide and folder.
 #include "UGrabCommand.h"
 #include "UGrabExport.h"
+#include "UGuideText.h"
 #include "UVdrDataExport.h"
 #include "UWindowFixture.h"
 
@@ -16,21 +17,11 @@
 namespace {
 
 /// Channels "Uno" (1) and "dos" (2), three programmes on 9 December 2025, as the guide writer lays them out.
-const char* const GUIDE =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
-    "<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-    "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n"
-    "<programme channel=\"00000001\" start=\"20251209080000 +0000\" stop=\"20251209090000 +0000\" "
-    "ppv=\"1\" id=\"101\">\r\n<title>Early</title>\r\n<category>News</category>\r\n"
-    "<desc>No description</desc>\r\n</programme>\r\n"
-    "<programme channel=\"00000002\" start=\"20251209090000 +0000\" stop=\"20251209110000 +0000\" "
-    "ppv=\"2\" id=\"201\">\r\n<title>Before</title>\r\n<category>Film</category>\r\n"
-    "<desc>Ended\r\nat eleven.</desc>\r\n</programme>\r\n"
-    "<programme channel=\"00000002\" start=\"20251209110000 +0000\" stop=\"20251209130000 +0000\" "
-    "ppv=\"3\" id=\"202\">\r\n<title>Running</title>\r\n<category></category>\r\n"
-    "<desc>Drama, 1999.</desc>\r\n</programme>\r\n"
-    "</tv>\r\n";
+const std::string GUIDE =
+    GuideHead({"Uno", "dos"}) +
+    GuideProgramme("00000001", "202512090800", "202512090900", "1", "101", "Early", "News", "No description") +
+    GuideProgramme("00000002", "202512090900", "202512091100", "2", "201", "Before", "Film", "Ended\r\nat eleven.") +
+    GuideProgramme("00000002", "202512091100", "202512091300", "3", "202", "Running", "", "Drama, 1999.") + GUIDE_END;
 
 /// The same guide as the VDR export writes it; the channel names keep the blanks the reader drops.
 const char* const DATA = "C 1 Uno  Canal \r\n"

@@ -2,6 +2,7 @@
 // runs now and this evening, Year, Past events, Enter in the filter box, the identifier column, the find dialog;
 // and the Provider menu's checks after clicks that load nothing, during a scan and when a file has gone.
 #include "UFakeCard.h"
+#include "UGuideText.h"
 #include "UWindowFixture.h"
 
 #include "../support/UTempFolder.h"
@@ -20,29 +21,27 @@
 
 namespace {
 
+/// A programme on 9 December 2025, from start to stop ("HHMM", UTC).
 std::string Programme(const char* channel, const char* start, const char* stop, const char* ppv, const char* id,
                       const char* title, const char* theme, const char* desc)
 {
-    return std::string("<programme channel=\"") + channel + "\" start=\"20251209" + start +
-           "00 +0000\" stop=\"20251209" + stop + "00 +0000\" ppv=\"" + ppv + "\" id=\"" + id + "\">\r\n<title>" +
-           title + "</title>\r\n<category>" + theme + "</category>\r\n<desc>" + desc + "</desc>\r\n</programme>\r\n";
+    return GuideProgramme(channel, std::string("20251209") + start, std::string("20251209") + stop, ppv, id, title,
+                          theme, desc);
 }
 
 /// Channels "Uno" (1) and "dos" (2) on 9 December 2025; the fake clock stands at noon. In tree order "dos"
 /// comes first: it runs "Running" now, "Uno" runs "Noticias"; at 20:00 only "Uno" runs something, "Cena" (its
 /// "Tarde" ends at 20:00 exactly).
-const std::string GUIDE =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n<tv generator-info-name=\"ORBIlista - kelvo mod \">\r\n"
-    "<channel id=\"00000001\">\r\n<display-name>Uno</display-name>\r\n</channel>\r\n"
-    "<channel id=\"00000002\">\r\n<display-name>dos</display-name>\r\n</channel>\r\n" +
-    Programme("00000001", "0800", "0900", "1", "101", "Early", "News", "Morning WAR report") +
-    Programme("00000001", "1130", "1230", "2", "102", "Noticias", "News", "") +
-    Programme("00000001", "1230", "2000", "3", "103", "Tarde", "Film", "Long afternoon") +
-    Programme("00000001", "2000", "2100", "4", "104", "Cena", "Film", "Evening show, 1995.") +
-    Programme("00000001", "2100", "2200", "5", "105", "Late", "Sport", "") +
-    Programme("00000002", "0900", "1100", "6", "201", "Before", "Film", "Ended at eleven.") +
-    Programme("00000002", "1100", "1300", "7", "202", "Running", "Film", "Drama, 1999.") +
-    Programme("00000002", "1300", "1400", "8", "150", "After", "Documental", "A war story.") + "</tv>\r\n";
+const std::string GUIDE = GuideHead({"Uno", "dos"}) +
+                          Programme("00000001", "0800", "0900", "1", "101", "Early", "News", "Morning WAR report") +
+                          Programme("00000001", "1130", "1230", "2", "102", "Noticias", "News", "") +
+                          Programme("00000001", "1230", "2000", "3", "103", "Tarde", "Film", "Long afternoon") +
+                          Programme("00000001", "2000", "2100", "4", "104", "Cena", "Film", "Evening show, 1995.") +
+                          Programme("00000001", "2100", "2200", "5", "105", "Late", "Sport", "") +
+                          Programme("00000002", "0900", "1100", "6", "201", "Before", "Film", "Ended at eleven.") +
+                          Programme("00000002", "1100", "1300", "7", "202", "Running", "Film", "Drama, 1999.") +
+                          Programme("00000002", "1300", "1400", "8", "150", "After", "Documental", "A war story.") +
+                          GUIDE_END;
 
 struct TViewTest : TWindowFixture
 {
