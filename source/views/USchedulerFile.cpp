@@ -9,6 +9,7 @@
 #include "UFolders.h"
 #include "UProgramTimes.h"
 #include "USettingsFile.h"
+#include "USettingsNames.h"
 
 #include <algorithm>
 #include <set>
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view SECTION_COMMANDS = "DVBAPPCMD";
 constexpr std::string_view SECTION_GLOBAL = "Global";
 constexpr std::string_view KEY_COUNT = "Count";
 constexpr std::string_view EVENT_PREFIX = "Event_";
@@ -70,14 +70,14 @@ std::vector<TSchedulerEvent> SchedulerEvents(const TSettingsFile& settings, cons
                                              std::string_view channelName)
 {
     std::vector<TSchedulerEvent> events;
-    const std::int64_t start = ToMilliseconds(program.StartTime);
+    const TProgramTimes times = TimesOf(program);
     for (int k = 1; k <= COMMAND_KEYS; ++k) {
         std::string command = settings.ReadString(SECTION_COMMANDS, "cmds" + std::to_string(k), "");
         if (command.empty()) continue;
         std::string param = command == CHANNEL_COMMAND ? "~" + std::string(channelName) + "~" : std::string();
-        events.push_back({std::move(command), std::move(param), start + (k - START_LEAD) * MS_PER_SECOND});
+        events.push_back({std::move(command), std::move(param), times.Start + (k - START_LEAD) * MS_PER_SECOND});
     }
-    const std::int64_t endMargin = start + (std::int64_t{program.Duration} + END_MARGIN_MINUTES) * MS_PER_MINUTE;
+    const std::int64_t endMargin = times.End + END_MARGIN_MINUTES * MS_PER_MINUTE;
     for (int k = 1; k <= COMMAND_KEYS; ++k) {
         std::string command = settings.ReadString(SECTION_COMMANDS, "cmde" + std::to_string(k), "");
         if (command.empty()) continue;
