@@ -41,19 +41,6 @@ fs::path ModulesFolder(const TFolders& folders)
 
 } // namespace
 
-fs::path FolderEntryNoCase(const fs::path& folder, std::string_view name)
-{
-    std::error_code ec;
-    fs::path exact = folder / std::string(name);
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    return best ? folder / *best : exact;
-}
-
 bool HasSchedulerModule(const TFolders& folders)
 {
     std::error_code ec;
