@@ -1,12 +1,11 @@
-// Program folder of the running executable, and the data folder beside it.
+// Program folder of the running executable, the data folder beside it, and entries found without regard to case.
 #include "UFolders.h"
 
-#include <filesystem>
-#include <system_error>
+#include "UCaseFolding.h"
+#include "UWindowsApi.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <optional>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -36,4 +35,17 @@ bool TFolders::EnsureDataFolder() const
     std::error_code ec;
     if (fs::is_directory(Data(), ec)) return true;
     return fs::create_directory(Data(), ec) && !ec;
+}
+
+fs::path FolderEntryNoCase(const fs::path& folder, std::string_view name)
+{
+    std::error_code ec;
+    fs::path exact = folder / std::string(name);
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    std::optional<std::string> best;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    return best ? folder / *best : exact;
 }

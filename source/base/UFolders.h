@@ -1,7 +1,10 @@
-// The program folder (the executable's folder, with a trailing separator) and the paths built on it.
+// The program folder (the executable's folder, with a trailing separator), the paths built on it, and finding a
+// folder's entry by a name in any letter case.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 class TFolders
 {
@@ -23,3 +26,7 @@ public:
 private:
     std::string m_program;
 };
+
+/// The entry of folder whose name equals name without regard to case (the exact spelling first, then the first in
+/// byte order), or folder / name when the folder has none.
+std::filesystem::path FolderEntryNoCase(const std::filesystem::path& folder, std::string_view name);

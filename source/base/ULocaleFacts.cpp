@@ -27,7 +27,7 @@ std::string UserLocaleInfo(LCTYPE type, std::string fallback)
     char buffer[16] = {};
     const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, static_cast<int>(sizeof buffer));
     // The length counts the terminating zero; 1 is an empty value.
-    if (length <= 1) return std::string(TIME_SEPARATOR_FALLBACK);
+    if (length <= 1) return fallback;
     return std::string(buffer, static_cast<std::size_t>(length - 1));
 }
 #else

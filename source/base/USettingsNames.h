@@ -14,6 +14,10 @@ inline constexpr std::string_view UNNAMED_SCAN_PROVIDER = "orbilista";
 /// The combined view that merges every provider's favourites guide file; also the value "Provider" keeps for it.
 inline constexpr std::string_view COMBINED_FAVOURITES_PROVIDER = "Favorites";
 
+/// The host application's command section: the scheduler commands of a bookmark, and the start and end programs
+/// the watch launches.
+inline constexpr std::string_view SECTION_COMMANDS = "DVBAPPCMD";
+
 /// The scan sections "prov1".."prov10": Name, Freq, SR, Pol, Diseqc.
 inline constexpr int SCAN_SECTION_COUNT = 10;
 inline std::string ScanSection(int n)

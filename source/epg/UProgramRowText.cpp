@@ -31,17 +31,16 @@ const Tprogram* ProgramAt(const TEpgStore& store, std::uint16_t program) noexcep
     return &store.Programs[program];
 }
 
-std::string_view SummaryText(const TEpgStore& store, const Tprogram& program) noexcept
-{
-    const std::uint16_t index = program.SummaryIndex;
-    if (index == 0 || index > store.SummaryCount.load() || index >= store.Summaries.size()) return {};
-    return store.Summaries[index].Text;
-}
-
 bool HasSummary(const TEpgStore& store, const Tprogram& program) noexcept
 {
     const std::uint16_t index = program.SummaryIndex;
     return index != 0 && index <= store.SummaryCount.load() && index < store.Summaries.size();
+}
+
+std::string_view SummaryText(const TEpgStore& store, const Tprogram& program) noexcept
+{
+    if (!HasSummary(store, program)) return {};
+    return store.Summaries[program.SummaryIndex].Text;
 }
 
 std::string FormatDuration(std::uint16_t minutes)

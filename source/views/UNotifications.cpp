@@ -4,29 +4,18 @@
 
 #include "UChannelTreeRules.h"
 #include "UCommandLine.h"
+#include "UProgramRowText.h"
+#include "UProgramTimes.h"
 #include "USettingsNames.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <string_view>
 
 namespace {
 
-/// The host application's command section, which also holds the start and end programs.
-constexpr std::string_view SECTION_COMMANDS = "DVBAPPCMD";
-
-constexpr std::int64_t MS_PER_MINUTE = 60000;
-constexpr double MS_PER_DAY = 86'400'000.0;
 constexpr std::int64_t REMINDER_LEAD_MS = 5 * MS_PER_MINUTE;
 constexpr std::int64_t START_LEAD_MS = 1 * MS_PER_MINUTE;
-
-/// A date-time as whole milliseconds, so that a tick exactly five minutes before a start is not a reminder by a
-/// rounding error.
-std::int64_t ToMs(double dateTime)
-{
-    return std::llround(dateTime * MS_PER_DAY);
-}
 
 } // namespace
 
@@ -94,29 +83,28 @@ TNotifyTick NotifyTick(double now, const TEpgStore& store, std::span<const std::
 {
     TNotifyTick tick;
     tick.ReminderCount = reminderCount;
-    const std::int64_t nowMs = ToMs(now);
-    const std::size_t slots = store.Programs.empty() ? 0 : store.Programs.size() - 1;
-    const std::size_t programCount = std::min<std::size_t>(store.ProgramCount.load(), slots);
+    // Whole milliseconds, so that a tick exactly five minutes before a start is not a reminder by a rounding error.
+    const std::int64_t nowMs = ToMilliseconds(now);
     for (const std::uint16_t number : bookmarks) {
-        if (number == 0 || number > programCount) continue;
-        const Tprogram& p = store.Programs[number];
-        const std::int64_t startMs = ToMs(p.StartTime);
-        if (nowMs + REMINDER_LEAD_MS <= startMs) continue;
+        const Tprogram* found = ProgramAt(store, number);
+        if (found == nullptr) continue;
+        const Tprogram& p = *found;
+        const TProgramTimes times = TimesOf(p);
+        if (nowMs + REMINDER_LEAD_MS <= times.Start) continue;
         if (notify && tick.ReminderCount < MAX_REMINDERS) {
             tick.Reminders.push_back(" " + store.Channels[p.ChannelIndex].ChannelName + " : " + p.Title);
             tick.Sound = settings.SoundFile;
             ++tick.ReminderCount;
         }
-        if (nowMs + START_LEAD_MS <= startMs) continue;
+        if (nowMs + START_LEAD_MS <= times.Start) continue;
 
         // The programme starts (or has started, or has ended): its bookmark goes, and the reminders begin again.
         tick.ReminderCount = 0;
         tick.Removed = number;
-        const std::int64_t endMs = startMs + std::int64_t{p.Duration} * MS_PER_MINUTE;
-        if (settings.StartProgram.empty() || nowMs >= endMs) return tick;
+        if (settings.StartProgram.empty() || nowMs >= times.End) return tick;
         // The run length covers what is left of the programme plus the margin: the whole minutes already
         // missed by a late start are taken off.
-        const std::int64_t lateMinutes = nowMs > startMs ? (nowMs - startMs) / MS_PER_MINUTE : 0;
+        const std::int64_t lateMinutes = nowMs > times.Start ? (nowMs - times.Start) / MS_PER_MINUTE : 0;
         const std::int64_t runLength = std::int64_t{p.Duration} + settings.AddTime - lateMinutes;
         // A run length of 0 or less (a negative margin) is passed as 0, never as a "-" word that a program
         // could take for an option.

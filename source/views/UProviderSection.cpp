@@ -16,10 +16,8 @@ std::vector<std::uint32_t> BookmarkIds(const TEpgStore& store, std::span<const s
 {
     std::vector<std::uint32_t> ids;
     ids.reserve(bookmarks.size());
-    const std::size_t count =
-        store.Programs.empty() ? 0 : std::min<std::size_t>(store.ProgramCount.load(), store.Programs.size() - 1);
     for (const std::uint16_t program : bookmarks)
-        if (program >= 1 && program <= count) ids.push_back(store.Programs[program].ProgramId);
+        if (const Tprogram* p = ProgramAt(store, program)) ids.push_back(p->ProgramId);
     return ids;
 }
 

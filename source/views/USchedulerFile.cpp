@@ -9,6 +9,7 @@
 #include "UFolders.h"
 #include "UProgramTimes.h"
 #include "USettingsFile.h"
+#include "USettingsNames.h"
 
 #include <algorithm>
 #include <set>
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view SECTION_COMMANDS = "DVBAPPCMD";
 constexpr std::string_view SECTION_GLOBAL = "Global";
 constexpr std::string_view KEY_COUNT = "Count";
 constexpr std::string_view EVENT_PREFIX = "Event_";
@@ -41,19 +41,6 @@ fs::path ModulesFolder(const TFolders& folders)
 
 } // namespace
 
-fs::path FolderEntryNoCase(const fs::path& folder, std::string_view name)
-{
-    std::error_code ec;
-    fs::path exact = folder / std::string(name);
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    return best ? folder / *best : exact;
-}
-
 bool HasSchedulerModule(const TFolders& folders)
 {
     std::error_code ec;
@@ -70,14 +57,14 @@ std::vector<TSchedulerEvent> SchedulerEvents(const TSettingsFile& settings, cons
                                              std::string_view channelName)
 {
     std::vector<TSchedulerEvent> events;
-    const std::int64_t start = ToMilliseconds(program.StartTime);
+    const TProgramTimes times = TimesOf(program);
     for (int k = 1; k <= COMMAND_KEYS; ++k) {
         std::string command = settings.ReadString(SECTION_COMMANDS, "cmds" + std::to_string(k), "");
         if (command.empty()) continue;
         std::string param = command == CHANNEL_COMMAND ? "~" + std::string(channelName) + "~" : std::string();
-        events.push_back({std::move(command), std::move(param), start + (k - START_LEAD) * MS_PER_SECOND});
+        events.push_back({std::move(command), std::move(param), times.Start + (k - START_LEAD) * MS_PER_SECOND});
     }
-    const std::int64_t endMargin = start + (std::int64_t{program.Duration} + END_MARGIN_MINUTES) * MS_PER_MINUTE;
+    const std::int64_t endMargin = times.End + END_MARGIN_MINUTES * MS_PER_MINUTE;
     for (int k = 1; k <= COMMAND_KEYS; ++k) {
         std::string command = settings.ReadString(SECTION_COMMANDS, "cmde" + std::to_string(k), "");
         if (command.empty()) continue;

@@ -24,10 +24,6 @@ struct TSchedulerEvent
     bool operator==(const TSchedulerEvent&) const = default;
 };
 
-/// The entry of folder whose name equals name without regard to case (the exact spelling first, then the first in
-/// byte order), or folder / name when the folder has none.
-std::filesystem::path FolderEntryNoCase(const std::filesystem::path& folder, std::string_view name);
-
 /// Whether the host's scheduler module "modules/Scheduler.Module" is in the program folder.
 bool HasSchedulerModule(const TFolders& folders);
 /// The host scheduler file: an existing "modules/scheduler.ini" in any spelling, else that name.

@@ -1,5 +1,5 @@
-// A finalised guide built by hand for the export tests: channels, programmes in their channels' lists (with the
-// weekday the finalisation gives them) and summaries.
+// A finalised guide built by hand for the export and view tests: channels, programmes in their channels' lists (with
+// the weekday the finalisation gives them) and summaries.
 #pragma once
 
 #include "UEpgDates.h"
@@ -12,9 +12,10 @@
 class TStoreBuilder
 {
 public:
-    explicit TStoreBuilder(std::string provider = "Demo") : m_store(std::make_unique<TEpgStore>())
+    explicit TStoreBuilder(std::string provider = "Demo", double resetAt = EncodeDateTime(2005, 3, 12, 10, 0, 0, 0))
+        : m_store(std::make_unique<TEpgStore>())
     {
-        m_store->Reset(EncodeDateTime(2005, 3, 12, 10, 0, 0, 0));
+        m_store->Reset(resetAt);
         m_store->ProviderName = std::move(provider);
     }
 

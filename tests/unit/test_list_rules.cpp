@@ -11,9 +11,10 @@
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 
+#include "../support/UStoreBuilder.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,12 +38,11 @@ double At(int day, int hour, int minute)
 class ListRules : public ::testing::Test
 {
 protected:
-    ListRules() : m_storage(std::make_unique<TEpgStore>()), store(*m_storage) { store.Reset(At(5, 8, 0)); }
+    ListRules() : builder("", At(5, 8, 0)), store(builder.Store()) {}
 
     std::uint16_t AddChannel(std::string name)
     {
-        const std::uint16_t c = store.AppendChannel();
-        store.Channels[c].ChannelName = std::move(name);
+        const std::uint16_t c = builder.Channel(std::move(name));
         firstRoot.push_back(c);
         return c;
     }
@@ -51,22 +51,9 @@ protected:
     std::uint16_t AddProgramme(std::uint16_t channel, double start, std::uint16_t duration, std::string title,
                                std::string theme = "Film", std::string summary = "")
     {
-        const std::uint16_t k = store.AppendProgram();
-        Tprogram& p = store.Programs[k];
-        p.ChannelIndex = static_cast<std::uint8_t>(channel);
-        p.StartTime = start;
-        p.Day = static_cast<std::uint8_t>(IsoDayOfWeek(start));
-        p.Duration = duration;
-        p.Title = std::move(title);
-        p.ThemeText = std::move(theme);
-        if (!summary.empty()) {
-            const std::uint16_t s = store.AppendSummary();
-            store.Summaries[s] = {s, std::move(summary)};
-            p.SummaryIndex = s;
-            p.SummaryFlag = true;
-        }
-        store.AddEvent(channel, k);
-        return k;
+        Tprogram& p = builder.Programme(channel, start, duration, std::move(title), std::move(theme));
+        if (!summary.empty()) builder.Summary(p, std::move(summary));
+        return static_cast<std::uint16_t>(&p - store.Programs.data());
     }
 
     TProgramRows Fill(std::uint16_t number, TListMode mode) const
@@ -84,7 +71,7 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TEpgStore> m_storage;
+    TStoreBuilder builder;
     TEpgStore& store;
     TViewState view;
     TFakeClock clock;
