@@ -29,7 +29,7 @@ inline void FillFinalisedGuide(TEpgStore& store, int channels, int programmes)
         if (k % 4 != 0) {
             p.SummaryFlag = true;
             p.SummaryIndex = store.AppendSummary();
-            store.Summaries[p.SummaryIndex] = {p.ProgramId, text + std::to_string(k)};
+            store.Summaries[p.SummaryIndex] = {p.ProgramId, text + std::to_string(k), {}};
         }
         store.AddEvent(p.ChannelIndex, number);
     }

@@ -53,7 +53,7 @@ void FillRawGuide(TEpgStore& store, bool digitalPlus)
         if (digitalPlus) p.ProgramId &= 0xFFFFu;
         if (!p.SummaryFlag) continue;
         const auto s = store.AppendSummary();
-        store.Summaries[s] = {p.ProgramId, " " + text + std::to_string(k) + " "};
+        store.Summaries[s] = {p.ProgramId, " " + text + std::to_string(k) + " ", {}};
         if (digitalPlus) store.SummaryIdList.Append(p.ProgramId);
     }
 }

@@ -54,7 +54,7 @@ std::unique_ptr<TEpgStore> MakeGuide(int programmes)
         text += (i % 40 == 0) ? "pictures of the war years" : "pictures of the harbour";
         text += " and a look at what became of the places. Presented live from the studio, with guests, letters "
                 "from viewers and the weather, 1998.";
-        store->Summaries[s] = {s, std::move(text)};
+        store->Summaries[s] = {s, std::move(text), {}};
         store->AddEvent(static_cast<std::size_t>(channel), k);
     }
     return store;

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing (lynx and python3
-# read the HTML and CSV exports in the tests, as a browser and a spreadsheet import would).
+# read the HTML and CSV exports in the tests, as a browser and a spreadsheet import would; xmltv-util validates
+# the XMLTV output and the grabber; vdr with its streamdev client loads the VDR event data in the tests).
 # Idempotent and quiet when everything is there; uses sudo only when not root.
 set -euo pipefail
 
 PACKAGES=(
     g++ clang clang-format clang-tidy cmake ninja-build ccache make
-    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libhowardhinnant-date-dev tzdata
     qt6-base-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth
     libclang-rt-14-dev
     lynx python3 locales
+    xmltv-util vdr vdr-plugin-streamdev-client
 )
 # Locales the locale tests read (a decimal comma, a dot in times, a language collation); without them they skip.
 LOCALES=(de_DE fi_FI en_US)

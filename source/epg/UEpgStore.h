@@ -20,7 +20,7 @@ using TEventList = std::vector<std::uint16_t>;
 
 struct TChannel
 {
-    std::string ChannelName;             ///< as broadcast, padding included
+    std::string ChannelName;             ///< as broadcast, padding included (a scan blanks only its line breaks)
     std::optional<TEventList> EventList; ///< present for slots 1 to 255 after a reset; slot 0 has none
     std::uint16_t NetworkId = 0;
     std::uint16_t TransportStreamId = 0;
@@ -44,12 +44,17 @@ struct Tprogram
     std::uint16_t SummaryIndex = 0; ///< 0 = none
     double StartTime = 0.0;         ///< days since 30 December 1899, local, hour bias included
     std::string ThemeText;
+    // The texts as broadcast, set by the finalisation only where its cleaning changed more than the ends (an
+    // "&", a "¿", a control code); empty otherwise and after a load. UBroadcastText reads them.
+    std::string BroadcastTitle;
+    std::string BroadcastTheme;
 };
 
 struct TSummary
 {
     std::uint32_t ProgramId = 0;
     std::string Text;
+    std::string BroadcastText; ///< as broadcast where the cleaning changed more than the ends; else empty
 };
 
 /// The steps of a reset that empty state owned elsewhere; each registered hook is called once per step.

@@ -102,7 +102,7 @@ bool IsValidDplusChannelTable(TDplusSection section) noexcept
     TByteReader r(section);
     r.Skip(CHANNEL_COUNT_OFFSET);           // bytes 0-119: header, table kind, not used
     const std::size_t channels = r.U8();    // byte 120: C, number of channels
-    r.Skip(CHANNEL_RECORD_SIZE * channels); // byte 121: one 6-byte record per channel, not used
+    r.Skip(CHANNEL_RECORD_SIZE * channels); // byte 121: one 6-byte record per channel: its ids
     if (r.Remaining() < MORE_TO_COME) return false;
     for (std::size_t i = 0; i < channels; ++i) {
         r.Skip(r.U8() & 0x0F); // then C names: a byte whose low nibble is the length L, then L bytes
@@ -131,9 +131,20 @@ void DecodeDplusChannels(TEpgStore& store, TDplusSection section) noexcept
 {
     if (!IsValidDplusChannelTable(section)) return;
     TByteReader r(section);
-    r.Skip(CHANNEL_COUNT_OFFSET);           // bytes 0-119: header, table kind, not used
-    const std::size_t channels = r.U8();    // byte 120: number of channels
-    r.Skip(CHANNEL_RECORD_SIZE * channels); // byte 121: one 6-byte record per channel, not used
+    r.Skip(CHANNEL_COUNT_OFFSET);        // bytes 0-119: header, table kind, not used
+    const std::size_t channels = r.U8(); // byte 120: number of channels
+    // From byte 121 one 6-byte record per channel: network, transport stream and service id, 16 bits each, the
+    // triplet the MediaHighway channel entries carry. Kept in the channel slots the names go to.
+    for (std::size_t i = 1; i <= channels; ++i) {
+        const std::uint16_t networkId = r.U16();
+        const std::uint16_t transportStreamId = r.U16();
+        const std::uint16_t serviceId = r.U16();
+        if (i >= TEpgStore::CHANNEL_SLOTS) continue;
+        TChannel& channel = store.Channels[i];
+        channel.NetworkId = networkId;
+        channel.TransportStreamId = transportStreamId;
+        channel.ServiceId = serviceId;
+    }
     std::uint16_t stored = 0;
     try {
         for (std::size_t i = 1; i <= channels && i < TEpgStore::CHANNEL_SLOTS; ++i) {

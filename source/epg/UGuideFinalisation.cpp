@@ -2,6 +2,7 @@
 // then one sort per channel list.
 #include "UGuideFinalisation.h"
 
+#include "UBroadcastText.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UTextCleaning.h"
@@ -59,7 +60,9 @@ struct TMediaHighwayContext
 bool FinaliseMediaHighway(Tprogram& program, const TMediaHighwayContext& context)
 {
     const auto& theme = context.Store.ThemeTable[program.ThemeIndex];
-    program.ThemeText = CleanOneLineText(std::string(theme.begin(), theme.end()));
+    std::string broadcast(theme.begin(), theme.end());
+    program.ThemeText = CleanOneLineText(broadcast);
+    program.BroadcastTheme = KeptBroadcastText(std::move(broadcast), program.ThemeText);
 
     if (program.Hour <= 5) {
         if (context.SmallHoursNextDay) ++program.Day;
@@ -91,7 +94,9 @@ bool FinaliseMediaHighway(Tprogram& program, const TMediaHighwayContext& context
 void FinaliseDigitalPlus(Tprogram& program, const TEpgStore& store, std::size_t summaryCount)
 {
     // The decoder joined the broadcast group and theme names as they came; they are cleaned like MediaHighway's.
-    program.ThemeText = CleanOneLineText(std::move(program.ThemeText));
+    std::string broadcast = std::move(program.ThemeText);
+    program.ThemeText = CleanOneLineText(broadcast);
+    program.BroadcastTheme = KeptBroadcastText(std::move(broadcast), program.ThemeText);
     // Summaries are keyed by the 16-bit event id the decoder kept in ProgramId.
     const std::uint16_t summary = SummaryNumber(store.SummaryIdList.IndexOf(program.ProgramId & 0xFFFFu), summaryCount);
     if (summary != 0) {
@@ -114,7 +119,9 @@ void FinaliseGuide(TEpgStore& store, int hourBias)
     for (std::size_t s = 1; s <= summaryCount; ++s) {
         TSummary& summary = store.Summaries[s];
         if (!digitalPlus) summaryIds.Append(summary.ProgramId);
-        summary.Text = CleanText(std::move(summary.Text));
+        std::string broadcast = std::move(summary.Text);
+        summary.Text = CleanText(broadcast);
+        summary.BroadcastText = KeptBroadcastText(std::move(broadcast), summary.Text);
     }
 
     // Every list is rebuilt, not only those up to ChannelCount, so each programme is in its channel's list once.
@@ -133,7 +140,9 @@ void FinaliseGuide(TEpgStore& store, int hourBias)
 
     for (std::size_t k = 1; k <= programCount; ++k) {
         Tprogram& program = store.Programs[k];
-        program.Title = CleanOneLineText(std::move(program.Title));
+        std::string broadcast = std::move(program.Title);
+        program.Title = CleanOneLineText(broadcast);
+        program.BroadcastTitle = KeptBroadcastText(std::move(broadcast), program.Title);
         store.ProgramIdList.Append(program.ProgramId);
         program.SummaryIndex = 0;
 

@@ -249,9 +249,12 @@ private:
         p.ProgramId = k;
         p.Title = std::move(block.Title);
         p.ThemeText = std::move(block.ThemeText);
+        p.BroadcastTitle.clear();
+        p.BroadcastTheme.clear();
         TSummary& summary = m_store.Summaries[s];
         summary.ProgramId = s;
         summary.Text = std::move(block.Text);
+        summary.BroadcastText.clear();
         m_store.ProgramIdList.Append(p.ProgramId);
         m_store.AddEvent(channel, k);
         ++m_stored;

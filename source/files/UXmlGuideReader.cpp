@@ -247,9 +247,12 @@ private:
         p.ProgramId = programme.ProgramId.value_or(k);
         p.Title.clear();
         p.ThemeText.clear();
+        p.BroadcastTitle.clear();
+        p.BroadcastTheme.clear();
         TSummary& summary = m_store.Summaries[s];
         summary.ProgramId = s;
         summary.Text.clear();
+        summary.BroadcastText.clear();
 
         // A programme without length lasts until the next one read, whatever its channel.
         if (m_previous != 0) {

@@ -110,7 +110,8 @@ void TForm1::SaveProviderSection()
     const std::vector<TFavourite> favourites =
         View.ThemeView ? ReadFavourites(m_settings, name) : TreeFavourites(Store, nodes);
     try {
-        m_settings.ReplaceSection(name, ProviderSectionEntries(HourBias, BookmarkIds(Store, BookmarkList), favourites));
+        m_settings.ReplaceSection(name, ProviderSectionEntries(HourBias, BookmarkIds(Store, BookmarkList), favourites,
+                                                               KeptProviderEntries(m_settings, name)));
     } catch (const TSettingsWriteError& error) {
         ReportWriteError(error);
         return;

@@ -25,11 +25,16 @@ std::vector<std::uint32_t> BookmarkIds(const TEpgStore& store, std::span<const s
 /// store holds it, Alias = the node's label. A node whose number is no channel of the store is left out.
 std::vector<TFavourite> TreeFavourites(const TEpgStore& store, std::span<const TFavouriteNode> nodes);
 
+/// The keys of PROVIDER_OUTPUT_KEYS the section holds, with their stored values, in that order: what a save
+/// writes back so that the hand-written output settings survive it.
+std::vector<TSettingsEntry> KeptProviderEntries(const TSettingsFile& settings, std::string_view providerSection);
+
 /// The section's entries in order: "hoffset", "n_b", "bkm1".."bkm<n_b>" (8 upper-case hexadecimal digits), then,
-/// only when there are favourites, "n_f" and "name<k>", "alias<k>" alternating from k = 1. Keys are numbered in
-/// decimal without leading zeros.
+/// only when there are favourites, "n_f" and "name<k>", "alias<k>" alternating from k = 1, then the kept entries.
+/// Keys are numbered in decimal without leading zeros.
 std::vector<TSettingsEntry> ProviderSectionEntries(int hourBias, std::span<const std::uint32_t> bookmarkIds,
-                                                   std::span<const TFavourite> favourites);
+                                                   std::span<const TFavourite> favourites,
+                                                   std::span<const TSettingsEntry> kept = {});
 
 /// What a save does with the favourites guide file (data folder, ProviderName + ".xml.fav").
 enum class TFavouritesGuideStep {

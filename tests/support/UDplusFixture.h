@@ -66,7 +66,7 @@ inline TBytes ChannelSection(const TChannelTable& table)
     for (std::size_t i = 4; i < 120; ++i) // 4-119: not used
         body.push_back(static_cast<std::uint8_t>(i));
     body.push_back(static_cast<std::uint8_t>(table.Names.size())); // 120: C
-    for (std::size_t c = 0; c < table.Names.size(); ++c)           // 121: 6-byte records, not used
+    for (std::size_t c = 0; c < table.Names.size(); ++c) // 121: network 1, transport stream 0x0402, service 0xc7F
         body.insert(body.end(), {0x00, 0x01, 0x04, 0x02, static_cast<std::uint8_t>(c), 0x7F});
     for (const auto& name : table.Names) { // names: length in the low nibble, high nibble not used
         body.push_back(static_cast<std::uint8_t>(0x50 | (name.size() & 0x0F)));

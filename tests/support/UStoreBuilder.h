@@ -48,7 +48,7 @@ public:
     void Summary(Tprogram& programme, std::string text)
     {
         const std::uint16_t s = m_store->AppendSummary();
-        m_store->Summaries[s] = {programme.ProgramId, std::move(text)};
+        m_store->Summaries[s] = {programme.ProgramId, std::move(text), {}};
         programme.SummaryIndex = s;
         programme.SummaryFlag = true;
     }

@@ -63,6 +63,10 @@ TEST_F(DplusDecoderTest, ChannelTableGivesNamesOfTheirBroadcastLength)
     EXPECT_EQ(store.Channels[1].ChannelName, "Canal+");
     EXPECT_EQ(store.Channels[2].ChannelName, "");
     EXPECT_EQ(store.Channels[3].ChannelName, "Fifteen chars!!");
+    // Each channel's 6-byte record: network, transport stream and service id.
+    EXPECT_EQ(store.Channels[3].NetworkId, 0x0001);
+    EXPECT_EQ(store.Channels[3].TransportStreamId, 0x0402);
+    EXPECT_EQ(store.Channels[3].ServiceId, 0x027F);
 
     Feed(ChannelSection({.Names = {"Other"}}));
     EXPECT_EQ(store.ChannelCount, 3) << "only the first channel table is taken";

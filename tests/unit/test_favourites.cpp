@@ -5,6 +5,8 @@
 
 #include "UEpgStore.h"
 
+#include "../support/UTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,6 +115,20 @@ TEST_F(TProviderSectionTest, TwelveBookmarksAndTwoFavouritesComeInTheOrderTheyAr
 
     // Without favourites there is no count at all.
     EXPECT_EQ(ProviderSectionEntries(3, {}, {}), (std::vector<TSettingsEntry>{{"hoffset", "3"}, {"n_b", "0"}}));
+}
+
+TEST_F(TProviderSectionTest, HandWrittenOutputKeysSurviveASave)
+{
+    const TTempFolder folder;
+    const auto path = folder / "Orbilista.ini";
+    folder.Write("Orbilista.ini", "[Demo]\nhoffset=1\ntimezone=Europe/Madrid\nn_b=0\nSource=S13E\nother=x\n");
+    TSettingsFile settings(path);
+    const std::vector<TSettingsEntry> kept = KeptProviderEntries(settings, "demo");
+    EXPECT_EQ(kept, (std::vector<TSettingsEntry>{{"TimeZone", "Europe/Madrid"}, {"Source", "S13E"}}));
+    settings.ReplaceSection("Demo", ProviderSectionEntries(2, {}, {}, kept));
+    EXPECT_EQ(settings.ReadString("Demo", "TimeZone", ""), "Europe/Madrid");
+    EXPECT_EQ(settings.ReadString("Demo", "Source", ""), "S13E");
+    EXPECT_EQ(settings.ReadInteger("Demo", "hoffset", 0), 2);
 }
 
 TEST_F(TProviderSectionTest, BookmarksAndFavouritesAreTakenFromTheStore)

@@ -1,5 +1,6 @@
 // Guide finalisation: the cleaning set, the MediaHighway hour, day and date rules, codes that give no time of day,
 // summary links of both formats, and the per-channel lists.
+#include "UBroadcastText.h"
 #include "UGuideFinalisation.h"
 
 #include "UEpgDates.h"
@@ -115,7 +116,7 @@ protected:
     std::uint16_t AddSummary(std::uint32_t id, std::string text)
     {
         const std::uint16_t s = store.AppendSummary();
-        store.Summaries[s] = {id, std::move(text)};
+        store.Summaries[s] = {id, std::move(text), {}};
         return s;
     }
 
@@ -237,6 +238,41 @@ TEST_F(GuideFinalisation, SwapsDurationsAndCleansTitlesAndThemes)
     EXPECT_EQ(store.Programs[1].Title, "A  b    c");
     EXPECT_EQ(store.Programs[1].ThemeText, "Cine    Drama");
     EXPECT_EQ(store.Programs[2].ThemeText, "");
+    // The broadcast texts stay beside the cleaned ones, trimmed, where the cleaning changed more than the ends.
+    EXPECT_EQ(BroadcastTitleOf(store.Programs[1]), "A <b> & c");
+    EXPECT_EQ(BroadcastThemeOf(store.Programs[1]), "Cine & \"Drama\"");
+    EXPECT_EQ(store.Programs[2].BroadcastTheme, "") << "nothing kept where the cleaning changed nothing";
+}
+
+TEST_F(GuideFinalisation, KeepsTheBroadcastTextOnlyWhereTheCleaningChangedMoreThanItsEnds)
+{
+    struct TCase
+    {
+        std::string Raw;
+        std::string Kept;        ///< "" = nothing kept: the cleaned text is the broadcast one
+        std::string KeptSummary; ///< summaries keep their line breaks, so a break alone changes nothing
+    };
+    const std::vector<TCase> cases = {
+        {"  Plain title  ", "", ""},
+        {"Cocina & Hogar", "Cocina & Hogar", "Cocina & Hogar"},
+        {"\xBFQu\xE9 pasa?\xA1 ", "\xBFQu\xE9 pasa?\xA1", "\xBFQu\xE9 pasa?\xA1"},
+        {"Two\r\nlines", "Two\r\nlines", ""},
+        {"&", "&", "&"},
+        {"", "", ""},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        Tprogram& p = AddRaw(1, 3, 20, static_cast<std::uint8_t>(k));
+        p.Title = cases[k].Raw;
+        const std::uint16_t s = store.AppendSummary();
+        store.Summaries[s] = {p.ProgramId, cases[k].Raw, "stale"};
+    }
+    FinaliseGuide(store, 0);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Tprogram& p = store.Programs[k + 1];
+        EXPECT_EQ(p.BroadcastTitle, cases[k].Kept) << k;
+        EXPECT_EQ(store.Summaries[k + 1].BroadcastText, cases[k].KeptSummary) << k;
+        EXPECT_EQ(BroadcastTitleOf(p), cases[k].Kept.empty() ? p.Title : cases[k].Kept) << k;
+    }
 }
 
 TEST_F(GuideFinalisation, KeepsCodesWithoutATimeOfDayOutOfEveryListAndFinishesTheRest)

@@ -133,7 +133,7 @@ TEST(GuideRoundTrip, LineBreaksInOneLineFieldsBecomeBlanksAndDescriptionsKeepThe
         store.ChannelCount = 1;
         store.Channels[1].ChannelName = row.channelName;
         const std::uint16_t s = store.AppendSummary();
-        store.Summaries[s] = {7, row.summary};
+        store.Summaries[s] = {7, row.summary, {}};
         store.SummaryIdList.Append(7);
         const std::uint16_t k = store.AppendProgram();
         Tprogram& p = store.Programs[k];

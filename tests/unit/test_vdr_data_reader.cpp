@@ -272,7 +272,7 @@ protected:
             p.ProgramId = 1000 + k;
             if (row.Summary) {
                 const std::uint16_t s = source.AppendSummary();
-                source.Summaries[s] = {s, row.Summary};
+                source.Summaries[s] = {s, row.Summary, {}};
                 p.SummaryIndex = s;
             }
             source.AddEvent(row.Channel, k);

@@ -89,7 +89,7 @@ TEST_F(XmlGuideReader, ReadsBackWhatTheWriterWroteWithTheKnownDifferences)
         if (summary) {
             p.SummaryFlag = true;
             p.SummaryIndex = source.AppendSummary();
-            source.Summaries[p.SummaryIndex] = {id, summary};
+            source.Summaries[p.SummaryIndex] = {id, summary, {}};
         }
         source.AddEvent(channel, k);
     };
@@ -338,8 +338,22 @@ TEST_F(XmlGuideReader, ReadsTheLineLayoutAndItsEdgeCases)
          },
          [](TEpgStore& s) {
              // What a rejected record of an earlier writer leaves behind in the slots past the counts.
-             s.Programs[1] = {9, 9, 9, 9, 9, false, 99, "old", 9, 9, 9, 1.0, "old theme"};
-             s.Summaries[1] = {77, "old text"};
+             s.Programs[1] = {9,
+                              9,
+                              9,
+                              9,
+                              9,
+                              false,
+                              99,
+                              "old",
+                              9,
+                              9,
+                              9,
+                              1.0,
+                              "old theme",
+                              "old broadcast title",
+                              "old broadcast theme"};
+             s.Summaries[1] = {77, "old text", "old broadcast text"};
              s.Channels[1].ServiceId = 1234;
          }},
     };

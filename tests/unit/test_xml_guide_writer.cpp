@@ -67,7 +67,7 @@ protected:
     std::uint16_t AddSummary(std::string text)
     {
         const std::uint16_t s = store.AppendSummary();
-        store.Summaries[s] = {s, std::move(text)};
+        store.Summaries[s] = {s, std::move(text), {}};
         return s;
     }
 
