@@ -15,12 +15,13 @@ inline constexpr std::string_view UNNAMED_SCAN_PROVIDER = "orbilista";
 inline constexpr std::string_view COMBINED_FAVOURITES_PROVIDER = "Favorites";
 
 /// The keys of a provider section that the outputs for other programs read (XMLTV, VDR event data): the
-/// broadcast character set, the provider's time zone and the satellite source. Written by hand; a save of the
-/// section writes them back as they were.
+/// broadcast character set, the provider's time zone, the satellite source and the language of the texts.
+/// Written by hand; a save of the section writes them back as they were.
 inline constexpr std::string_view KEY_CHARSET = "Charset";
 inline constexpr std::string_view KEY_TIME_ZONE = "TimeZone";
 inline constexpr std::string_view KEY_SOURCE = "Source";
-inline constexpr std::string_view PROVIDER_OUTPUT_KEYS[] = {KEY_CHARSET, KEY_TIME_ZONE, KEY_SOURCE};
+inline constexpr std::string_view KEY_LANGUAGE = "Language";
+inline constexpr std::string_view PROVIDER_OUTPUT_KEYS[] = {KEY_CHARSET, KEY_TIME_ZONE, KEY_SOURCE, KEY_LANGUAGE};
 
 /// The host application's command section: the scheduler commands of a bookmark, and the start and end programs
 /// the watch launches.

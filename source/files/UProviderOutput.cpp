@@ -14,5 +14,6 @@ TProviderOutput ReadProviderOutput(const TSettingsFile& settings, std::string_vi
     output.TimeZone = TrimText(settings.ReadString(providerSection, KEY_TIME_ZONE, ""));
     if (std::string source = TrimText(settings.ReadString(providerSection, KEY_SOURCE, "")); !source.empty())
         output.Source = std::move(source);
+    output.Language = TrimText(settings.ReadString(providerSection, KEY_LANGUAGE, ""));
     return output;
 }
