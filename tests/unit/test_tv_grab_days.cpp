@@ -116,6 +116,8 @@ TEST(TvGrabDays, XmltvTimesReadAsInstants)
         {"20260329020000 +0160", std::nullopt},
         {"20260329020000 CEST", std::nullopt},
         {"-2026032902000 +0100", std::nullopt},
+        {"20260329020000 +-100", std::nullopt},
+        {"2026-3290200 +0100", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Text);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Far above a week of any satellite guide in XMLTV, low enough to read and parse in memory.
-constexpr std::size_t MAX_GUIDE_BYTES = 512 * 1024 * 1024;
+constexpr std::size_t MAX_GUIDE_BYTES = std::size_t{512} * 1024 * 1024;
 
 /// The XMLTV guide file the configured provider's scans write, or empty with `error` set.
 fs::path GuideFileOf(const TTvGrabConfig& config, std::string& error)

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t MAX_CONFIG_BYTES = 64 * 1024;
+constexpr std::size_t MAX_CONFIG_BYTES = std::size_t{64} * 1024;
 constexpr int MAX_SECTION = 10;
 
 std::string_view Trimmed(std::string_view text)

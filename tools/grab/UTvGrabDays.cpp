@@ -30,8 +30,10 @@ std::int64_t MidnightOf(const TZone& zone, std::int64_t day)
     return instant ? instant->UtcSeconds : day * SECONDS_PER_DAY;
 }
 
+/// Only the digits 0-9: no sign, no blank.
 bool Digits(std::string_view text, int& value)
 {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
     const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && at == text.data() + text.size();
 }
@@ -100,21 +102,23 @@ std::optional<std::int64_t> ParseXmltvTime(std::string_view text)
     std::string_view zone = space == std::string_view::npos ? std::string_view() : text.substr(space);
     zone.remove_prefix(std::min(zone.size(), zone.find_first_not_of(" \t")));
     if (stamp.size() != 12 && stamp.size() != 14) return std::nullopt;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!Digits(stamp.substr(0, 4), year) || !Digits(stamp.substr(4, 2), month) || !Digits(stamp.substr(6, 2), day) ||
-        !Digits(stamp.substr(8, 2), hour) || !Digits(stamp.substr(10, 2), minute) ||
-        (stamp.size() == 14 && !Digits(stamp.substr(12, 2), second)))
-        return std::nullopt;
+    // Year, month, day, hour, minute and the optional second, each at its place in the stamp.
+    int parts[6] = {};
+    constexpr std::size_t AT[6] = {0, 4, 6, 8, 10, 12};
+    constexpr std::size_t WIDTH[6] = {4, 2, 2, 2, 2, 2};
+    for (std::size_t i = 0; i < 6; ++i)
+        if (AT[i] < stamp.size() && !Digits(stamp.substr(AT[i], WIDTH[i]), parts[i])) return std::nullopt;
     int offsetSeconds = 0;
     if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
-        int hours = 0, minutes = 0;
+        int hours = 0;
+        int minutes = 0;
         if (!Digits(zone.substr(1, 2), hours) || !Digits(zone.substr(3, 2), minutes) || minutes > 59)
             return std::nullopt;
         offsetSeconds = (hours * 60 + minutes) * 60 * (zone[0] == '-' ? -1 : 1);
     } else if (!zone.empty() && zone != "UTC" && zone != "GMT" && zone != "Z") {
         return std::nullopt;
     }
-    const auto local = TryEncodeDateTime(year, month, day, hour, minute, second, 0);
+    const auto local = TryEncodeDateTime(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], 0);
     if (!local) return std::nullopt;
     return ToUnixSeconds(*local) - offsetSeconds;
 }

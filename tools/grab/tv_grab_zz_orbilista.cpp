@@ -30,7 +30,7 @@ class TNullBuffer : public std::streambuf
 {
 protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
 };
 
 int Scan(const std::string& folder, int section, bool quiet, std::ostream& err)
