@@ -142,7 +142,7 @@ TEST(TvGrabConfig, QuestionsTakeTheDefaultOnAnEmptyAnswerAndAskAgainWhenOutOfRan
 
 TEST(TvGrabConfig, DefaultFileIsInTheHomeXmltvFolder)
 {
-    EXPECT_EQ(DefaultTvGrabConfigFile("/home/u"), fs::path("/home/u/.xmltv/tv_grab_zz_orbilista.conf"));
+    EXPECT_EQ(DefaultTvGrabConfigFile("/srv/guide-user"), fs::path("/srv/guide-user/.xmltv/tv_grab_zz_orbilista.conf"));
     EXPECT_TRUE(DefaultTvGrabConfigFile(nullptr).empty());
     EXPECT_TRUE(DefaultTvGrabConfigFile("").empty());
 }
