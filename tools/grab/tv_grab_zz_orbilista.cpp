@@ -1,0 +1,86 @@
+// tv_grab_zz_orbilista: serves the guide the last scan wrote as XMLTV to the programs that run such grabbers, and
+// scans first through the capture library beside it when asked to.
+#include "UDVBCoreLoader.h"
+#include "UFolders.h"
+#include "UGrabCommand.h"
+#include "UTvGrab.h"
+#include "UTvGrabConfig.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <new>
+
+#ifdef _WIN32
+#include <io.h>
+#define ISATTY _isatty
+#define FILENO _fileno
+#else
+#include <unistd.h>
+#define ISATTY isatty
+#define FILENO fileno
+#endif
+
+namespace {
+
+/// A stream that drops what it is given: the scan's line naming its guide file is not the grabber's output.
+class TNullBuffer : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
+};
+
+int Scan(const std::string& folder, int section, bool quiet, std::ostream& err)
+{
+    // The folder in the form orbilista-grab computes it, so that the "Provider" the scan stores reads the same.
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    const std::string programFolder = TFolders(ec ? folder : canonical.string()).Program();
+    TGrabOptions options;
+    options.Section = section;
+    options.Quiet = quiet;
+    const TFolders executable = TFolders::OfExecutable();
+    TDVBCoreLibrary capture(executable.Program(), programFolder);
+    TSystemClock clock;
+    TNullBuffer nothing;
+    std::ostream guidePath(&nothing);
+    return RunGrab(options, programFolder, capture.Table(), clock, guidePath, err,
+                   !quiet && ISATTY(FILENO(stderr)) != 0);
+}
+
+int Run(int argc, char** argv)
+{
+    std::string error;
+    const auto options = ParseTvGrabArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << error << "\n";
+        return TV_GRAB_USAGE;
+    }
+    TTvGrabEnvironment environment;
+    environment.DefaultConfigFile = DefaultTvGrabConfigFile(std::getenv("HOME"));
+    environment.DefaultFolder = TFolders::OfExecutable().Program();
+    environment.InIsTerminal = ISATTY(FILENO(stdin)) != 0;
+    environment.NowUtc =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    environment.In = &std::cin;
+    environment.Out = &std::cout;
+    environment.Err = &std::cerr;
+    environment.Scan = Scan;
+    return RunTvGrab(*options, environment);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Nothing is allocated for this message: the memory has just run out.
+        std::fputs("tv_grab_zz_orbilista: out of memory; no guide served\n", stderr);
+        return TV_GRAB_FAILED;
+    }
+}
