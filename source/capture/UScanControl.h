@@ -95,7 +95,8 @@ public:
     /// empty", "the recording ended before every table arrived (channels n, events n, descriptions n)".
     TScanProgress Poll();
     /// Removes the filters, closes the card, finalises and saves the guide with the hour bias the scan was begun
-    /// with, writes the XMLTV file beside it, and records the guide as "Provider". The host then reloads the saved guide and calls FinishScan.
+    /// with, writes the XMLTV file beside it, and records the guide as "Provider". The host then reloads the saved
+    /// guide and calls FinishScan.
     TScanEnd EndScan();
     void FinishScan() { m_cardOpen = false; }
     /// Shut-down during a scan: the card is closed with all its filters; nothing of the partial guide is kept.

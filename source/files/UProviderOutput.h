@@ -19,6 +19,6 @@ struct TProviderOutput
     std::string Language;                                  ///< "Language" as stored ("es"); "" = not set
 };
 
-/// The keys "Charset", "TimeZone", "Source" and "Language" of the section [providerSection]; blanks at their ends dropped,
-/// a missing or empty key gives the default.
+/// The keys "Charset", "TimeZone", "Source" and "Language" of the section [providerSection]; blanks at their ends
+/// dropped, a missing or empty key gives the default.
 TProviderOutput ReadProviderOutput(const TSettingsFile& settings, std::string_view providerSection);

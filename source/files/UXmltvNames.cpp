@@ -25,7 +25,8 @@ bool IsLanguageTag(std::string_view tag)
     bool first = true;
     for (;;) {
         const std::size_t dash = tag.find('-', partStart);
-        const std::string_view part = tag.substr(partStart, dash == std::string_view::npos ? tag.npos : dash - partStart);
+        const std::string_view part =
+            tag.substr(partStart, dash == std::string_view::npos ? std::string_view::npos : dash - partStart);
         if (part.empty() || part.size() > MAX_TAG_PART) return false;
         if (first && part.size() < 2) return false;
         for (const char c : part) {

@@ -22,7 +22,8 @@ constexpr double HOURS_PER_DAY = 24.0;
 /// A text on one line: line breaks and tabs become blanks, the ends trimmed.
 std::string OneLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
     return TrimText(std::move(text));
 }
 
@@ -135,8 +136,8 @@ std::vector<TXmltvChannel> PlanXmltvChannels(const TEpgStore& store, std::span<c
         channel.Id = ids[c];
         channel.Number = selected.Number;
         if (selected.Number < TEpgStore::CHANNEL_SLOTS)
-            channel.Name = OneLine(BroadcastToUtf8(store.Channels[selected.Number].ChannelName,
-                                                   options.Output.Charset));
+            channel.Name =
+                OneLine(BroadcastToUtf8(store.Channels[selected.Number].ChannelName, options.Output.Charset));
         counts.Programmes += channel.Programmes.size();
         ++counts.Channels;
         planned.push_back(std::move(channel));

@@ -8,8 +8,8 @@
 #include "UProgramVersion.h"
 #include "UProviderFiles.h"
 #include "USettingsFile.h"
-#include "UXmltvPlan.h"
 #include "UXmlGuideWriter.h"
+#include "UXmltvPlan.h"
 #include "UZoneTimes.h"
 
 #include <libxml/xmlwriter.h>

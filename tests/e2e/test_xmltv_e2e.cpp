@@ -42,9 +42,8 @@ struct TProgramFolder
 
     TProgramFolder(std::string provider, const std::string& recording) : Provider(std::move(provider))
     {
-        Folder.Write("Orbilista.ini", "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=" + Provider +
-                                          "\r\nFreq=11881\r\n[" + Provider +
-                                          "]\r\nTimeZone=Europe/Madrid\r\nLanguage=es\r\n");
+        Folder.Write("Orbilista.ini", "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=" + Provider + "\r\nFreq=11881\r\n[" +
+                                          Provider + "]\r\nTimeZone=Europe/Madrid\r\nLanguage=es\r\n");
         Folder.Write("DVBCore.ini", "[Replay]\r\n11881=rec.ts\r\nRate=0\r\nLoop=1\r\nLevel=90\r\n");
         Folder.Write("rec.ts", recording);
     }
@@ -180,7 +179,8 @@ TEST(XmltvEndToEnd, AnAutumnWeekOnAUtcMachineKeepsTextsAndBothOffsets)
     EXPECT_NE(text.find(">\xC2\xBFQui\xC3\xA9n? &quot;Cita&quot; &amp; &lt;m\xC3\xA1s&gt; fin</desc>"),
               std::string::npos);
     EXPECT_NE(text.find(">\xC2\xBFQu\xC3\xA9 pasa?</title>"), std::string::npos);
-    EXPECT_NE(text.find("<title lang=\"es\">cine cine</title>\n    <desc lang=\"es\">Un t\xC3\xADtulo"), std::string::npos);
+    EXPECT_NE(text.find("<title lang=\"es\">cine cine</title>\n    <desc lang=\"es\">Un t\xC3\xADtulo"),
+              std::string::npos);
     EXPECT_NE(text.find("<display-name>Cin\xC3\xA9 &lt;&quot;24&quot;&gt;</display-name>"), std::string::npos);
 
     // The headless export of the stored guide to stdout: only the document there, the same instants, the ids by

@@ -40,8 +40,8 @@ TXmltvText Compose(TStoreBuilder& guide, const TXmltvOptions& options = Options(
     TXmltvText text = ComposeXmltv(guide.Store(), AllStoreChannels(guide.Store()), options);
     EXPECT_EQ(text.Problem, "");
     // Every document is well-formed XML.
-    xmlDoc* document = xmlReadMemory(text.Text.data(), static_cast<int>(text.Text.size()), "x.xmltv", nullptr,
-                                     XML_PARSE_NONET);
+    xmlDoc* document =
+        xmlReadMemory(text.Text.data(), static_cast<int>(text.Text.size()), "x.xmltv", nullptr, XML_PARSE_NONET);
     EXPECT_NE(document, nullptr) << text.Text;
     xmlFreeDoc(document);
     return text;
@@ -99,8 +99,7 @@ void AddTimeCases(TStoreBuilder& guide, int hourBias)
 {
     for (const TTimeCase& row : MADRID_AUTUMN_2026) {
         const std::uint16_t channel = guide.Channel(row.Name);
-        guide.Programme(channel, IncHour(row.LocalStart, hourBias), static_cast<std::uint16_t>(row.Duration),
-                        row.Name);
+        guide.Programme(channel, IncHour(row.LocalStart, hourBias), static_cast<std::uint16_t>(row.Duration), row.Name);
     }
 }
 
@@ -117,10 +116,10 @@ TEST(XmltvWriter, InstantsCarryTheOffsetInForceOnEachSideOfTheChange)
         const char* ProviderZone;
         int HourBias;
     };
-    for (const TRun run : {TRun{"UTC machine", "UTC", "Europe/Madrid", 0},
-                           TRun{"other machine", "America/New_York", "Europe/Madrid", 0},
-                           TRun{"machine zone", "Europe/Madrid", "", 0}, TRun{"hour bias", "UTC", "Europe/Madrid", 3},
-                           TRun{"negative bias", "UTC", "Europe/Madrid", -5}}) {
+    for (const TRun run :
+         {TRun{"UTC machine", "UTC", "Europe/Madrid", 0}, TRun{"other machine", "America/New_York", "Europe/Madrid", 0},
+          TRun{"machine zone", "Europe/Madrid", "", 0}, TRun{"hour bias", "UTC", "Europe/Madrid", 3},
+          TRun{"negative bias", "UTC", "Europe/Madrid", -5}}) {
         SCOPED_TRACE(run.Name);
         const TZoneOverride machine(run.MachineZone);
         TStoreBuilder guide("Canal Demo");
@@ -157,8 +156,7 @@ TEST(XmltvWriter, OverlapsAreTrimmedAndSameStartsKeepTheFirst)
     EXPECT_LT(text.Text.find("First"), text.Text.find("Second"));
     EXPECT_EQ(text.Counts.Trimmed, 1u);
     EXPECT_EQ(text.Counts.SameStart, 1u);
-    EXPECT_NE(XmltvLeftOutNotice(text.Counts, "f.xmltv").find("1 starting with another programme"),
-              std::string::npos);
+    EXPECT_NE(XmltvLeftOutNotice(text.Counts, "f.xmltv").find("1 starting with another programme"), std::string::npos);
 }
 
 TEST(XmltvWriter, EmptyTitlesTakeTheThemeOrAreLeftOut)
@@ -205,8 +203,8 @@ TEST(XmltvWriter, TextsAreEscapedAndConvertedFromTheProviderCharset)
         {"latin-9", TBroadcastCharset::Latin9, "5 \xA4", "\xBD", "5 \xE2\x82\xAC", "\xC5\x93"},
         {"utf-8", TBroadcastCharset::Utf8, "\xC2\xBFQu\xC3\xA9?", "mixed \xE9", "\xC2\xBFQu\xC3\xA9?",
          "mixed \xC3\xA9"},
-        {"controls and breaks", TBroadcastCharset::Latin1, "One\x01\nline\x1B", "Two\r\nlines\x7F\r",
-         "One line", "Two\nlines"},
+        {"controls and breaks", TBroadcastCharset::Latin1, "One\x01\nline\x1B", "Two\r\nlines\x7F\r", "One line",
+         "Two\nlines"},
     };
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.Name);
@@ -280,14 +278,21 @@ TEST(XmltvWriter, ChannelIdsComeFromServiceIdsOrTheNumberAndAreUnique)
 
 TEST(XmltvWriter, SlugsAndLanguageTags)
 {
-    const std::pair<const char*, const char*> slugs[] = {
-        {"Canal Demo", "canal-demo"}, {"Digital+", "digital"}, {"  TV  3 ", "tv-3"}, {"***", "provider"},
-        {"", "provider"},             {"Ca\xF1" "al", "ca-al"}};
+    const std::pair<const char*, const char*> slugs[] = {{"Canal Demo", "canal-demo"},
+                                                         {"Digital+", "digital"},
+                                                         {"  TV  3 ", "tv-3"},
+                                                         {"***", "provider"},
+                                                         {"", "provider"},
+                                                         {"Ca\xF1"
+                                                          "al",
+                                                          "ca-al"}};
     for (const auto& [name, slug] : slugs)
         EXPECT_EQ(ProviderSlug(name), slug) << name;
     const std::pair<const char*, const char*> languages[] = {
-        {"es", "es"}, {"en-GB", "en-GB"}, {"ca-valencia", "ca-valencia"}, {"", "es"},  {"e", "es"},
-        {"e s", "es"}, {"es-", "es"},     {"1a", "es"},                   {"fr\"", "es"}, {"abcdefghi", "es"}};
+        {"es", "es"},       {"en-GB", "en-GB"}, {"ca-valencia", "ca-valencia"},
+        {"", "es"},         {"e", "es"},        {"e s", "es"},
+        {"es-", "es"},      {"1a", "es"},       {"fr\"", "es"},
+        {"abcdefghi", "es"}};
     for (const auto& [configured, written] : languages)
         EXPECT_EQ(XmltvLanguage(configured), written) << configured;
 }
