@@ -1,5 +1,6 @@
-// The four exports of a guide of 150 channels and 20 000 programmes, composed in memory (the bytes handed to the
-// atomic write), and the data file read back; beside them, as the yardstick, memcpy of as many bytes as each
+// The four exports, the own guide file and the XMLTV document of a guide of 150 channels and 20 000 programmes,
+// composed in memory (the bytes handed to the atomic write), and the data file read back; the XMLTV document of a
+// guide at the store's limit of 65 535 programmes; beside them, as the yardstick, memcpy of as many bytes as each
 // export makes, so that the ratio says how far each writer is from merely moving its output.
 #include "UBenchGuide.h"
 #include "UCsvExport.h"
@@ -7,6 +8,7 @@
 #include "UVdrDataExport.h"
 #include "UVdrDataReader.h"
 #include "UXmlGuideWriter.h"
+#include "UXmltvWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,11 +42,26 @@ std::size_t HtmlBytes(const THtmlPages& pages)
     return bytes;
 }
 
-/// One export by the second argument of the benchmark: 0 VDR, 1 MV, 2 HTML, 3 CSV. Returns the bytes made.
+TXmltvOptions XmltvOptions()
+{
+    TXmltvOptions options;
+    options.ProviderName = "Demo";
+    options.Generator = "orbilista/bench";
+    options.Output.TimeZone = "Europe/Madrid";
+    options.Output.Language = "es";
+    return options;
+}
+
+/// One export by the second argument of the benchmark: 0 VDR, 1 MV, 2 HTML, 3 CSV, 4 the own guide file, 5 XMLTV.
+/// Returns the bytes made.
 std::size_t Compose(int format)
 {
     static const std::vector<TSelectedChannel> channels = AllStoreChannels(Guide());
     switch (format) {
+    case 4:
+        return ComposeXmlGuide(Guide(), channels, 0, " +0100").Text.size();
+    case 5:
+        return ComposeXmltv(Guide(), channels, XmltvOptions()).Text.size();
     case 0:
         return ComposeVdrData(Guide(), channels, TVdrVariant::Vdr).size();
     case 1:
@@ -58,7 +75,7 @@ std::size_t Compose(int format)
 
 const char* FormatName(int format)
 {
-    constexpr const char* NAMES[] = {"VDR", "MV", "HTML", "CSV"};
+    constexpr const char* NAMES[] = {"VDR", "MV", "HTML", "CSV", "XML guide", "XMLTV"};
     return NAMES[format];
 }
 
@@ -74,7 +91,7 @@ void BM_ComposeExport(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
     state.SetLabel(FormatName(format));
 }
-BENCHMARK(BM_ComposeExport)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeExport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 /// The yardstick: memcpy of as many bytes as the export of the same format makes.
 void BM_MemcpyExportBytes(benchmark::State& state)
@@ -89,7 +106,27 @@ void BM_MemcpyExportBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
     state.SetLabel(FormatName(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_MemcpyExportBytes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyExportBytes)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+/// The XMLTV document of the largest guide the store holds: 255 channels, 65 535 programmes.
+void BM_ComposeXmltvFullStore(benchmark::State& state)
+{
+    static const std::unique_ptr<TEpgStore> full = [] {
+        auto made = std::make_unique<TEpgStore>();
+        made->ProviderName = "Demo";
+        FillFinalisedGuide(*made, TEpgStore::MAX_CHANNELS, TEpgStore::MAX_RECORDS);
+        return made;
+    }();
+    const std::vector<TSelectedChannel> channels = AllStoreChannels(*full);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = ComposeXmltv(*full, channels, XmltvOptions()).Text.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * TEpgStore::MAX_RECORDS);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ComposeXmltvFullStore)->Unit(benchmark::kMillisecond);
 
 /// The data file read back into a fresh store: split into lines and tokens, channels merged by name, programmes
 /// and summaries stored, every list sorted.

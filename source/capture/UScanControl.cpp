@@ -237,6 +237,14 @@ TScanEnd TScanControl::EndScan()
     end.Written = saved.Written;
     end.Save = saved.File;
     end.LeftOut = saved.LeftOut;
+    // The XMLTV file follows the guide file: written after it and only when it was, so the two agree.
+    if (saved.Written) {
+        const TScanXmltvResult xmltv = SaveScanXmltv(m_store, m_folders, m_settings, m_hourBias);
+        end.XmltvWritten = xmltv.Written;
+        end.XmltvPath = xmltv.Path;
+        end.Xmltv = xmltv.File;
+        end.XmltvCounts = xmltv.Counts;
+    }
     // "Provider" names the guide file even when nothing was written, so an older file of that name loads.
     end.GuidePath = m_folders.DataFile(m_store.ProviderName + ".xml");
     try {

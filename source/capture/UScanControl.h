@@ -16,6 +16,7 @@
 #include "UProcessPriority.h"
 #include "USettingsFile.h"
 #include "UTuningBlock.h"
+#include "UXmltvWriter.h"
 
 #include <array>
 #include <cstddef>
@@ -62,6 +63,12 @@ struct TScanEnd
     TFileResult Save;        ///< the guide file write; a failure names the file, the old file is kept
     std::size_t LeftOut = 0; ///< programmes left out of the written file (see LeftOutNotice)
     TFileResult Settings;    ///< the "Provider" write
+    /// The XMLTV file beside the guide file (ProviderName.xmltv), written only when the guide file was; a failure
+    /// names the file, the old file is kept.
+    bool XmltvWritten = false;
+    std::string XmltvPath;
+    TFileResult Xmltv;
+    TXmltvCounts XmltvCounts;
 };
 
 class TScanControl
@@ -88,7 +95,8 @@ public:
     /// empty", "the recording ended before every table arrived (channels n, events n, descriptions n)".
     TScanProgress Poll();
     /// Removes the filters, closes the card, finalises and saves the guide with the hour bias the scan was begun
-    /// with, and records the guide as "Provider". The host then reloads the saved guide and calls FinishScan.
+    /// with, writes the XMLTV file beside it, and records the guide as "Provider". The host then reloads the saved
+    /// guide and calls FinishScan.
     TScanEnd EndScan();
     void FinishScan() { m_cardOpen = false; }
     /// Shut-down during a scan: the card is closed with all its filters; nothing of the partial guide is kept.

@@ -58,6 +58,7 @@ void TForm1::ScanEnd()
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
     if (end.LeftOut != 0)
         m_services.Dialogs.ShowMessage(QString::fromLatin1(LeftOutNotice(end.LeftOut, end.GuidePath)));
+    if (!end.Xmltv.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Xmltv.Message));
     if (!end.Settings.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Settings.Message));
     // The bookmarks, then the saved guide loaded back so that the views show it as saved.
     MarkBookmarks();

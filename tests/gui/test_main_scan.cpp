@@ -89,6 +89,23 @@ TEST_F(TScanWindowTest, AScanRunsToTheSavedGuide)
     EXPECT_TRUE(std::filesystem::exists(guide));
     EXPECT_NE(Settings().find("Provider=" + guide + "\r\n"), std::string::npos) << Settings();
     EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+    // The XMLTV file lies beside the guide, and the Provider menu does not offer it.
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "orbilista" / "Canal Demo.xmltv"));
+    for (const QAction* action : Form->Providers1.actions())
+        EXPECT_FALSE(action->text().contains(QStringLiteral("xmltv"))) << action->text().toStdString();
+}
+
+TEST_F(TScanWindowTest, AnXmltvFileThatCannotBeWrittenIsSaidAndTheGuideStillLoads)
+{
+    std::filesystem::create_directories(Folder / "orbilista" / "Canal Demo.xmltv");
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    const std::string xmltv = (Folder / "orbilista" / "Canal Demo.xmltv").string();
+    EXPECT_TRUE(Dialogs.Messages[0].toStdString().starts_with("Unable to write the file " + xmltv))
+        << Dialogs.Messages[0].toStdString();
+    EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), 4);
 }
 
 TEST_F(TScanWindowTest, AScanItemDuringAScanRestartsIt)

@@ -151,3 +151,45 @@ TEST_F(TScanControlTest, ALibraryThatCannotTellTheSourceStateLeavesTheScanWaitin
 }
 
 } // namespace
+
+TEST_F(TScanControlTest, TheScanEndWritesTheXmltvFileBesideTheGuideAndReportsItsFailureApart)
+{
+    Configure(11881, Recording(3), "Loop=1");
+    const std::string settingsText = Folder.Read("Orbilista.ini");
+    struct TCase
+    {
+        const char* Name;
+        const char* ProviderSection; ///< appended to the settings
+        bool FolderInPlace;          ///< a folder where the XMLTV file goes
+        bool XmltvOk;
+    };
+    for (const TCase row : {TCase{"written", "[Canal Demo]\r\nTimeZone=Europe/Madrid\r\n", false, true},
+                            TCase{"unknown zone", "[Canal Demo]\r\nTimeZone=Mars/Olympus\r\n", false, false},
+                            TCase{"folder in its place", "", true, false}}) {
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(Folder / "orbilista");
+        std::filesystem::create_directories(Folder / "orbilista");
+        if (row.FolderInPlace) std::filesystem::create_directory(Folder / "orbilista" / "Canal Demo.xmltv");
+        Folder.Write("Orbilista.ini", settingsText + row.ProviderSection);
+        TEpgStore store;
+        TSettingsFile settings(Folder / "Orbilista.ini");
+        TScanControl scan(Library->Table(), store, settings, TFolders(Folder.Folder()), Clock);
+        ASSERT_EQ(scan.BeginScan(1), TBeginResult::Started);
+        ASSERT_TRUE(PollUntilDone(scan, 5s).Complete);
+        const TScanEnd end = scan.EndScan();
+        scan.FinishScan();
+        // The guide file is written whatever becomes of the XMLTV file.
+        EXPECT_TRUE(end.Save.Ok) << end.Save.Message;
+        EXPECT_TRUE(end.Written);
+        const std::string xmltv = (Folder / "orbilista" / "Canal Demo.xmltv").string();
+        EXPECT_EQ(end.XmltvPath, xmltv);
+        EXPECT_EQ(end.Xmltv.Ok, row.XmltvOk) << end.Xmltv.Message;
+        EXPECT_EQ(end.XmltvWritten, row.XmltvOk);
+        if (row.XmltvOk) {
+            EXPECT_NE(Folder.Read("orbilista/Canal Demo.xmltv").find(" +0100\" channel="), std::string::npos);
+            EXPECT_GT(end.XmltvCounts.Programmes, 0u);
+        } else {
+            EXPECT_NE(end.Xmltv.Message.find(xmltv), std::string::npos) << end.Xmltv.Message;
+        }
+    }
+}

@@ -43,7 +43,8 @@ std::string SettingsFileProblem(const std::filesystem::path& file)
 std::string GrabUsage()
 {
     return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N\n"
-           "       orbilista-grab [--folder DIR] --export vdr|mv|html|csv|xml --out PATH [--provider FILE]";
+           "       orbilista-grab [--folder DIR] --export vdr|mv|html|csv|xml|xmltv --out PATH [--provider FILE]\n"
+           "       (with xmltv, --out - writes the document to stdout)";
 }
 
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error)
@@ -70,7 +71,7 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
         } else if (argument == "--export" && hasValue && !format) {
             format = ParseExportFormat(arguments[++i]);
             if (!format) {
-                error = "orbilista-grab: --export takes vdr, mv, html, csv or xml";
+                error = "orbilista-grab: --export takes vdr, mv, html, csv, xml or xmltv";
                 return std::nullopt;
             }
         } else if (argument == "--out" && hasValue && !out) {
@@ -177,7 +178,14 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     // A guide that was written is named even when "Provider" could not be stored: the file is there to use.
     if (end.Written) out << end.GuidePath << "\n";
     if (end.Written && end.LeftOut != 0) err << LeftOutNotice(end.LeftOut, end.GuidePath) << "\n";
+    // stdout keeps naming the guide file alone (the XMLTV file lies beside it as ProviderName.xmltv); a failed
+    // XMLTV write fails the grab like the guide file's, though the guide file stays written and named.
+    if (!end.Xmltv.Ok) err << end.Xmltv.Message << "\n";
+    if (end.XmltvWritten) {
+        if (const std::string notice = XmltvLeftOutNotice(end.XmltvCounts, end.XmltvPath); !notice.empty())
+            err << notice << "\n";
+    }
     if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";
     if (!end.Written) err << "No channel received; no guide written\n";
-    return end.Written && end.Settings.Ok ? GRAB_OK : GRAB_FAILED;
+    return end.Written && end.Xmltv.Ok && end.Settings.Ok ? GRAB_OK : GRAB_FAILED;
 }

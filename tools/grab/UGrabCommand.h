@@ -29,8 +29,9 @@ constexpr int GRAB_USAGE = 2;
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error);
 std::string GrabUsage();
 
-/// Runs one scan of `options.Section` in `programFolder` through `capture`. Prints the written guide file's path
-/// on `out` (also when "Provider" could not be stored, which then exits GRAB_FAILED); progress (unless quiet) and
-/// the one-line failure message on `err`. Returns the exit code.
+/// Runs one scan of `options.Section` in `programFolder` through `capture`, which also writes the XMLTV file beside the
+/// guide file (a failed XMLTV write gives GRAB_FAILED, the guide file named all the same). Prints the written guide
+/// file's path on `out` (also when "Provider" could not be stored, which then exits GRAB_FAILED); progress (unless
+/// quiet) and the one-line failure message on `err`. Returns the exit code.
 int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
             std::ostream& out, std::ostream& err, bool errIsTerminal);

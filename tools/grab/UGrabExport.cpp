@@ -11,13 +11,16 @@
 #include "UHtmlExport.h"
 #include "ULabelOrder.h"
 #include "ULocaleFacts.h"
+#include "UProgramVersion.h"
 #include "UProviderLoad.h"
+#include "UProviderOutput.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UStoredFavourites.h"
 #include "UVdrDataExport.h"
 #include "UViewState.h"
 #include "UXmlGuideWriter.h"
+#include "UXmltvWriter.h"
 #include "UZoneSuffix.h"
 
 #include <ostream>
@@ -65,6 +68,32 @@ std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSetting
     return channels;
 }
 
+/// What the XMLTV writer takes for a loaded guide: the provider section of the loaded provider, the program's
+/// generator name, the bias the load gave.
+TXmltvOptions XmltvExportOptions(const TEpgStore& store, int hourBias, const TSettingsFile& settings)
+{
+    TXmltvOptions options;
+    options.ProviderName = store.ProviderName;
+    options.Generator = std::string(PROGRAM_GENERATOR);
+    options.Output = ReadProviderOutput(settings, store.ProviderName);
+    options.HourBias = hourBias;
+    return options;
+}
+
+/// The XMLTV document on `out` in place of a file ("--out -"); nothing is printed after it.
+TFileResult PrintXmltv(const TEpgStore& store, const std::vector<TSelectedChannel>& channels, int hourBias,
+                       const TSettingsFile& settings, std::ostream& out, std::ostream& err)
+{
+    const TXmltvText document = ComposeXmltv(store, channels, XmltvExportOptions(store, hourBias, settings));
+    if (!document.Problem.empty())
+        return TFileResult::Failure("orbilista-grab: no XMLTV document: " + document.Problem);
+    out << document.Text << std::flush;
+    if (!out) return TFileResult::Failure("orbilista-grab: the XMLTV document could not be written to stdout");
+    if (const std::string notice = XmltvLeftOutNotice(document.Counts, "the document"); !notice.empty())
+        err << notice << "\n";
+    return TFileResult::Success(document.Text.size());
+}
+
 /// The one place where a format meets its writer, with what the window hands each writer: the selected
 /// language's day names, the user's locale separators, the zone offset in force now.
 TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std::vector<TSelectedChannel>& channels,
@@ -94,6 +123,13 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
         options.ZoneSuffix = CurrentZoneSuffix();
         return WriteCsvExport(store, channels, target, options);
     }
+    case TExportFormat::Xmltv: {
+        const TXmltvWriteResult result =
+            WriteXmltv(store, channels, XmltvExportOptions(store, hourBias, settings), target);
+        if (const std::string notice = XmltvLeftOutNotice(result.Counts, target); result.Ok && !notice.empty())
+            err << notice << "\n";
+        return static_cast<const TFileResult&>(result);
+    }
     }
     return TFileResult::Failure("orbilista-grab: unknown export format");
 }
@@ -107,6 +143,7 @@ std::optional<TExportFormat> ParseExportFormat(std::string_view name)
     if (name == "mv") return TExportFormat::Mv;
     if (name == "html") return TExportFormat::Html;
     if (name == "csv") return TExportFormat::Csv;
+    if (name == "xmltv") return TExportFormat::Xmltv;
     return std::nullopt;
 }
 
@@ -139,13 +176,15 @@ int RunGrabExport(const TGrabExportOptions& options, const std::string& programF
         err << "orbilista-grab: " << provider << " shows no channel to export; nothing written\n";
         return GRAB_FAILED;
     }
+    const bool toStdout = options.Format == TExportFormat::Xmltv && options.Out == "-";
     const TFileResult written =
-        WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
+        toStdout ? PrintXmltv(store, channels, loaded.HourBias, settings, out, err)
+                 : WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
     if (!written.Ok) {
         err << written.Message << "\n";
         return GRAB_FAILED;
     }
     if (!written.Warning.empty()) err << written.Warning << "\n";
-    out << options.Out << "\n";
+    if (!toStdout) out << options.Out << "\n";
     return GRAB_OK;
 }

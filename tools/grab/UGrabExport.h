@@ -7,22 +7,23 @@
 #include <string>
 #include <string_view>
 
-enum class TExportFormat { Xml, Vdr, Mv, Html, Csv };
+enum class TExportFormat { Xml, Vdr, Mv, Html, Csv, Xmltv };
 
 struct TGrabExportOptions
 {
     TExportFormat Format = TExportFormat::Xml;
-    std::string Out;      ///< the file written
+    std::string Out;      ///< the file written; for Xmltv "-" is stdout
     std::string Provider; ///< a guide (".xml") or data (".data") file, or "Favorites"; empty = the stored "Provider"
 };
 
-/// "xml", "vdr", "mv", "html" or "csv" (exactly); nothing for anything else.
+/// "xml", "vdr", "mv", "html", "csv" or "xmltv" (exactly); nothing for anything else.
 std::optional<TExportFormat> ParseExportFormat(std::string_view name);
 
 /// Loads the provider in `programFolder` as the window loads it (its hour bias from its provider section; for
 /// "Favorites" every favourites guide file of the data folder, each with its own bias), takes the channels of the
 /// first root of the tree the window would show (stored favourites and the "OnlyFav" view option), writes them to
-/// options.Out and prints that path on `out`. A reader's, writer's or selection's failure goes to `err` as one line
+/// options.Out and prints that path on `out` (an XMLTV export to "-" prints the document on `out` instead, and
+/// no path). A reader's, writer's or selection's failure goes to `err` as one line
 /// and gives GRAB_FAILED; a reader's warning (a guide cut short) goes to `err` and the export goes on.
 int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
                   std::ostream& err);
