@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,29 @@ std::string XmltvLeftOutNotice(const TXmltvCounts& counts, const std::string& fi
     add(counts.BadTime, "with a start or stop outside the years 1 to 9999");
     if (reasons.empty()) return {};
     return "Programmes were left out of " + file + ": " + reasons;
+}
+
+std::string XmltvAdjustedNotice(const TXmltvCounts& counts, const std::string& file)
+{
+    std::string changes;
+    const auto add = [&changes](std::size_t count, const char* one, const char* many) {
+        if (count == 0) return;
+        if (!changes.empty()) changes += ", ";
+        changes += std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    add(counts.Trimmed, "stop moved back to the start of the channel's next programme",
+        "stops moved back to the start of the channel's next programme");
+    add(counts.TitleFromTheme, "empty title replaced by the theme", "empty titles replaced by the theme");
+    if (changes.empty()) return {};
+    return "In " + file + ": " + changes;
+}
+
+std::vector<std::string> XmltvNotices(const TXmltvCounts& counts, const std::string& file)
+{
+    std::vector<std::string> notices;
+    for (std::string notice : {XmltvLeftOutNotice(counts, file), XmltvAdjustedNotice(counts, file)})
+        if (!notice.empty()) notices.push_back(std::move(notice));
+    return notices;
 }
 
 TScanXmltvResult SaveScanXmltv(const TEpgStore& store, const TFolders& folders, const TSettingsFile& settings,

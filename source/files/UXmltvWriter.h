@@ -82,6 +82,11 @@ TXmltvWriteResult WriteXmltv(const TEpgStore& store, std::span<const TSelectedCh
 
 /// What the headless grab says when programmes were left out of a document; empty for none.
 std::string XmltvLeftOutNotice(const TXmltvCounts& counts, const std::string& file);
+/// What it says when written programmes were changed: stops trimmed to the next start, empty titles that took the
+/// theme; empty for none.
+std::string XmltvAdjustedNotice(const TXmltvCounts& counts, const std::string& file);
+/// Both notices that are not empty, left out first: the lines the headless grab prints on stderr.
+std::vector<std::string> XmltvNotices(const TXmltvCounts& counts, const std::string& file);
 
 struct TScanXmltvResult
 {

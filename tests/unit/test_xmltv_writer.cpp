@@ -157,6 +157,8 @@ TEST(XmltvWriter, OverlapsAreTrimmedAndSameStartsKeepTheFirst)
     EXPECT_EQ(text.Counts.Trimmed, 1u);
     EXPECT_EQ(text.Counts.SameStart, 1u);
     EXPECT_NE(XmltvLeftOutNotice(text.Counts, "f.xmltv").find("1 starting with another programme"), std::string::npos);
+    EXPECT_EQ(XmltvAdjustedNotice(text.Counts, "f.xmltv"),
+              "In f.xmltv: 1 stop moved back to the start of the channel's next programme");
 }
 
 TEST(XmltvWriter, EmptyTitlesTakeTheThemeOrAreLeftOut)
@@ -182,6 +184,7 @@ TEST(XmltvWriter, EmptyTitlesTakeTheThemeOrAreLeftOut)
     EXPECT_EQ(text.Counts.Channels, 1u);
     EXPECT_EQ(XmltvLeftOutNotice(text.Counts, "f.xmltv"),
               "Programmes were left out of f.xmltv: 2 without a title or theme");
+    EXPECT_EQ(XmltvAdjustedNotice(text.Counts, "f.xmltv"), "In f.xmltv: 1 empty title replaced by the theme");
 }
 
 TEST(XmltvWriter, TextsAreEscapedAndConvertedFromTheProviderCharset)

@@ -182,7 +182,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     // XMLTV write fails the grab like the guide file's, though the guide file stays written and named.
     if (!end.Xmltv.Ok) err << end.Xmltv.Message << "\n";
     if (end.XmltvWritten) {
-        if (const std::string notice = XmltvLeftOutNotice(end.XmltvCounts, end.XmltvPath); !notice.empty())
+        for (const std::string& notice : XmltvNotices(end.XmltvCounts, end.XmltvPath))
             err << notice << "\n";
     }
     if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";

@@ -89,7 +89,7 @@ TFileResult PrintXmltv(const TEpgStore& store, const std::vector<TSelectedChanne
         return TFileResult::Failure("orbilista-grab: no XMLTV document: " + document.Problem);
     out << document.Text << std::flush;
     if (!out) return TFileResult::Failure("orbilista-grab: the XMLTV document could not be written to stdout");
-    if (const std::string notice = XmltvLeftOutNotice(document.Counts, "the document"); !notice.empty())
+    for (const std::string& notice : XmltvNotices(document.Counts, "the document"))
         err << notice << "\n";
     return TFileResult::Success(document.Text.size());
 }
@@ -126,8 +126,10 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
     case TExportFormat::Xmltv: {
         const TXmltvWriteResult result =
             WriteXmltv(store, channels, XmltvExportOptions(store, hourBias, settings), target);
-        if (const std::string notice = XmltvLeftOutNotice(result.Counts, target); result.Ok && !notice.empty())
-            err << notice << "\n";
+        if (result.Ok) {
+            for (const std::string& notice : XmltvNotices(result.Counts, target))
+                err << notice << "\n";
+        }
         return static_cast<const TFileResult&>(result);
     }
     }
