@@ -43,7 +43,8 @@ std::string SettingsFileProblem(const std::filesystem::path& file)
 std::string GrabUsage()
 {
     return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N\n"
-           "       orbilista-grab [--folder DIR] --export vdr|mv|html|csv|xml --out PATH [--provider FILE]";
+           "       orbilista-grab [--folder DIR] --export vdr|mv|vdr2|html|csv|xml --out PATH [--provider FILE]\n"
+           "       (vdr2 with --out - writes the event data onto standard output)";
 }
 
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error)
@@ -70,7 +71,7 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
         } else if (argument == "--export" && hasValue && !format) {
             format = ParseExportFormat(arguments[++i]);
             if (!format) {
-                error = "orbilista-grab: --export takes vdr, mv, html, csv or xml";
+                error = "orbilista-grab: --export takes vdr, mv, vdr2, html, csv or xml";
                 return std::nullopt;
             }
         } else if (argument == "--out" && hasValue && !out) {

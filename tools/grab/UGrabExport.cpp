@@ -12,9 +12,11 @@
 #include "ULabelOrder.h"
 #include "ULocaleFacts.h"
 #include "UProviderLoad.h"
+#include "UProviderOutput.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UStoredFavourites.h"
+#include "UVdr2Export.h"
 #include "UVdrDataExport.h"
 #include "UViewState.h"
 #include "UXmlGuideWriter.h"
@@ -65,10 +67,34 @@ std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSetting
     return channels;
 }
 
+/// The VDR 2.6 event data of the provider, into the file or, for "-", onto standard output; channels or
+/// programmes left out are named on err.
+TFileResult WriteVdr2Export(const TEpgStore& store, const std::vector<TSelectedChannel>& channels, int hourBias,
+                            const TSettingsFile& settings, const std::string& target, std::ostream& out,
+                            std::ostream& err)
+{
+    const TProviderOutput output = ReadProviderOutput(settings, store.ProviderName);
+    if (target == STANDARD_OUTPUT) {
+        const TVdr2Text composed = ComposeVdr2Data(store, channels, output, hourBias, store.ProviderName);
+        if (!composed.Ok) return TFileResult::Failure("orbilista-grab: " + composed.Message);
+        out << composed.Text << std::flush;
+        if (!out) return TFileResult::Failure("orbilista-grab: the standard output refused the event data");
+        const std::string notice =
+            Vdr2LeftOutNotice(composed.LeftOutChannels, composed.LeftOutProgrammes, "the standard output");
+        if (!notice.empty()) err << notice << "\n";
+        return TFileResult::Success(composed.Text.size());
+    }
+    const TVdr2WriteResult result = WriteVdr2Data(store, channels, output, hourBias, store.ProviderName, target);
+    const std::string notice = Vdr2LeftOutNotice(result.LeftOutChannels, result.LeftOutProgrammes, target);
+    if (result.Ok && !notice.empty()) err << notice << "\n";
+    return result;
+}
+
 /// The one place where a format meets its writer, with what the window hands each writer: the selected
 /// language's day names, the user's locale separators, the zone offset in force now.
 TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std::vector<TSelectedChannel>& channels,
-                        int hourBias, const TSettingsFile& settings, const std::string& target, std::ostream& err)
+                        int hourBias, const TSettingsFile& settings, const std::string& target, std::ostream& out,
+                        std::ostream& err)
 {
     switch (format) {
     case TExportFormat::Xml: {
@@ -80,6 +106,8 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
         return WriteVdrData(store, channels, TVdrVariant::Vdr, target);
     case TExportFormat::Mv:
         return WriteVdrData(store, channels, TVdrVariant::Mv, target);
+    case TExportFormat::Vdr2:
+        return WriteVdr2Export(store, channels, hourBias, settings, target, out, err);
     case TExportFormat::Html: {
         THtmlExportOptions options;
         options.ChannelsRows = settings.ReadInteger(SECTION_MAIN, "ChannelsRows", 3);
@@ -105,9 +133,15 @@ std::optional<TExportFormat> ParseExportFormat(std::string_view name)
     if (name == "xml") return TExportFormat::Xml;
     if (name == "vdr") return TExportFormat::Vdr;
     if (name == "mv") return TExportFormat::Mv;
+    if (name == "vdr2") return TExportFormat::Vdr2;
     if (name == "html") return TExportFormat::Html;
     if (name == "csv") return TExportFormat::Csv;
     return std::nullopt;
+}
+
+bool WritesStandardOutput(const TGrabExportOptions& options)
+{
+    return options.Format == TExportFormat::Vdr2 && options.Out == STANDARD_OUTPUT;
 }
 
 int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
@@ -140,12 +174,13 @@ int RunGrabExport(const TGrabExportOptions& options, const std::string& programF
         return GRAB_FAILED;
     }
     const TFileResult written =
-        WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
+        WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, out, err);
     if (!written.Ok) {
         err << written.Message << "\n";
         return GRAB_FAILED;
     }
     if (!written.Warning.empty()) err << written.Warning << "\n";
-    out << options.Out << "\n";
+    // Data written onto standard output is not followed by a path.
+    if (!WritesStandardOutput(options)) out << options.Out << "\n";
     return GRAB_OK;
 }
