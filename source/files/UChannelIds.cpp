@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view HEADER = "guide ";
 /// A line per channel slot holds at most "255 65535 65535 65535\n".
-constexpr std::size_t MAX_FILE_SIZE = 16 * 1024;
+constexpr std::size_t MAX_FILE_SIZE = std::size_t{16} * 1024;
 
 /// The blank-separated numbers of a line, each of at most `limit`; false for anything else.
 template <std::size_t N>

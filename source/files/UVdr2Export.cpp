@@ -214,8 +214,8 @@ TVdr2Text ComposeVdr2Data(const TEpgStore& store, std::span<const TSelectedChann
     TVdr2Text result;
     if (!IsVdrSourceName(output.Source)) {
         result.Ok = false;
-        result.Message = "The key \"Source\" of [" + std::string(providerSection) + "] is \"" + output.Source +
-                         "\", which is no VDR source name (such as \"S19.2E\"); nothing written";
+        result.Message = R"(The key "Source" of [)" + std::string(providerSection) + R"(] is ")" + output.Source +
+                         R"(", which is no VDR source name (such as "S19.2E"); nothing written)";
         return result;
     }
     std::string problem;

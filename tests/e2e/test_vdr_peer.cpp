@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -90,7 +91,7 @@ TEventData ParseEventData(const std::vector<std::string>& lines)
     std::vector<TEvent>* channel = nullptr;
     TEvent* event = nullptr;
     for (const std::string& line : lines) {
-        if (line.size() < 1) continue;
+        if (line.empty()) continue;
         const std::string rest = line.size() > 2 ? line.substr(2) : std::string();
         switch (line[0]) {
         case 'C':
@@ -146,13 +147,11 @@ public:
         for (const auto& [id, events] : channels) {
             // S19.2E-NID-TSID-SID; frequency and parameters do not matter for event data.
             std::istringstream parts(id);
-            std::string source, nid, tsid, sid;
-            std::getline(parts, source, '-');
-            std::getline(parts, nid, '-');
-            std::getline(parts, tsid, '-');
-            std::getline(parts, sid, '-');
-            conf += "N" + std::to_string(++n) + ";Test:11000:HC34M2S0:" + source + ":27500:0:0:0:0:" + sid + ":" + nid +
-                    ":" + tsid + ":0\n";
+            std::array<std::string, 4> part; // source, nid, tsid, sid
+            for (std::string& value : part)
+                std::getline(parts, value, '-');
+            conf += "N" + std::to_string(++n) + ";Test:11000:HC34M2S0:" + part[0] + ":27500:0:0:0:0:" + part[3] + ":" +
+                    part[1] + ":" + part[2] + ":0\n";
         }
         Write(m_config / "channels.conf", conf);
         Write(m_config / "svdrphosts.conf", "127.0.0.1\n");
@@ -227,6 +226,7 @@ private:
                                               "--port=" + std::to_string(m_port),
                                               "--log=3"};
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);

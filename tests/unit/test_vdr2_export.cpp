@@ -167,8 +167,8 @@ TEST(Vdr2Export, RefusesWhatVdrCannotTakeAndLeavesOutWhatHasNoInstant)
         std::string Zone;
         std::string Words;
     } refused[] = {
-        {"a source with a blank", "S19.2E x", "Europe/Madrid", "The key \"Source\" of [Canal] is \"S19.2E x\""},
-        {"an unknown zone", "S19.2E", "Europe/Atlantis", "The key \"TimeZone\" of [Canal] names no known time zone"},
+        {"a source with a blank", "S19.2E x", "Europe/Madrid", R"(The key "Source" of [Canal] is "S19.2E x")"},
+        {"an unknown zone", "S19.2E", "Europe/Atlantis", R"(The key "TimeZone" of [Canal] names no known time zone)"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.Name);

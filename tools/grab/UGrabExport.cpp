@@ -84,7 +84,7 @@ TFileResult WriteVdr2Export(const TEpgStore& store, const std::vector<TSelectedC
         if (!notice.empty()) err << notice << "\n";
         return TFileResult::Success(composed.Text.size());
     }
-    const TVdr2WriteResult result = WriteVdr2Data(store, channels, output, hourBias, store.ProviderName, target);
+    TVdr2WriteResult result = WriteVdr2Data(store, channels, output, hourBias, store.ProviderName, target);
     const std::string notice = Vdr2LeftOutNotice(result.LeftOutChannels, result.LeftOutProgrammes, target);
     if (result.Ok && !notice.empty()) err << notice << "\n";
     return result;
