@@ -1,5 +1,6 @@
 #include "UProviderLoad.h"
 
+#include "UChannelIds.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UHourBias.h"
@@ -15,7 +16,9 @@ TFileResult LoadProviderFile(TEpgStore& store, const std::string& path, const TS
     store.ProviderName = WithoutExtension(name);
     hourBias = ReadHourBias(settings, store.ProviderName);
     if (ExtensionOf(name) == ".data") return LoadVdrData(store, path, hourBias, channelNameList);
-    return LoadXmlGuide(store, path, 0, hourBias, channelNameList);
+    TFileResult result = LoadXmlGuide(store, path, 0, hourBias, channelNameList);
+    if (result.Ok) LoadChannelIds(store, path);
+    return result;
 }
 
 TFileResult LoadFavouritesGuides(TEpgStore& store, const TFolders& folders, const TSettingsFile& settings,

@@ -2,6 +2,7 @@
 #include "UXmlGuideWriter.h"
 
 #include "UAtomicFile.h"
+#include "UChannelIds.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
@@ -198,5 +199,10 @@ TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, i
     result.File = written;
     result.Written = written.Ok;
     result.LeftOut = written.Ok ? written.LeftOut : 0;
+    // The channel ids beside the guide, for the exports that name channels by them; the guide stands without.
+    if (written.Ok) {
+        const TFileResult ids = WriteChannelIds(store, written.Count, ChannelIdsFileOf(result.Path));
+        if (!ids.Ok) result.File.Warning = ids.Message;
+    }
     return result;
 }

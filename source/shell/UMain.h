@@ -181,6 +181,7 @@ public:
     void XML1Click();
     /// Save to > VDR and MV: the variant by the item's tag.
     void VDR1Click(const QAction& item);
+    void VDR261Click();
     void Html1Click();
     void Csv1Click();
     /// The channel nodes under the first root node of the tree, with their labels.
@@ -247,6 +248,7 @@ public:
     QAction Csv1{QStringLiteral("CSV"), this};
     QAction VDR1{QStringLiteral("VDR"), this};
     QAction MV1{QStringLiteral("MV"), this};
+    QAction VDR261{QStringLiteral("VDR 2.6"), this};
     QMenu Laguage1{QStringLiteral("Language"), this};
     QMenu Bookmark1{QStringLiteral("Bookmark"), this};
     QAction Listbookmarks1{QStringLiteral("List"), this};

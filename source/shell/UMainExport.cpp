@@ -6,8 +6,10 @@
 #include "UHtmlExport.h"
 #include "ULocaleFacts.h"
 #include "UMenuTags.h"
+#include "UProviderOutput.h"
 #include "USettingsNames.h"
 #include "UTreeItems.h"
+#include "UVdr2Export.h"
 #include "UVdrDataExport.h"
 #include "UXmlGuideWriter.h"
 #include "UZoneSuffix.h"
@@ -31,6 +33,7 @@ void TForm1::ConnectExport()
     connect(&XML1, &QAction::triggered, this, [this] { XML1Click(); });
     connect(&VDR1, &QAction::triggered, this, [this] { VDR1Click(VDR1); });
     connect(&MV1, &QAction::triggered, this, [this] { VDR1Click(MV1); });
+    connect(&VDR261, &QAction::triggered, this, [this] { VDR261Click(); });
     connect(&Html1, &QAction::triggered, this, [this] { Html1Click(); });
     connect(&Csv1, &QAction::triggered, this, [this] { Csv1Click(); });
 }
@@ -69,6 +72,23 @@ void TForm1::VDR1Click(const QAction& item)
     const auto target = AskExportFile("SavePath", std::string(VdrDataExtension(variant)), false);
     if (!target) return;
     ReportExport(WriteVdrData(Store, channels, variant, std::filesystem::path(target->toStdU16String())));
+}
+
+void TForm1::VDR261Click()
+{
+    if (ExportRefused()) return;
+    const std::vector<TSelectedChannel> channels = FirstRootChannels();
+    if (channels.empty()) return;
+    const auto target = AskExportFile("SavePath", std::string(VDR2_EXTENSION), false);
+    if (!target) return;
+    const std::filesystem::path file(target->toStdU16String());
+    const TProviderOutput output = ReadProviderOutput(m_settings, Store.ProviderName);
+    const TVdr2WriteResult result = WriteVdr2Data(Store, channels, output, HourBias, Store.ProviderName, file);
+    ReportExport(result);
+    // Channels without ids (a guide not scanned here) and starts VDR cannot take are said, not kept silent.
+    if (const std::string notice = Vdr2LeftOutNotice(result.LeftOutChannels, result.LeftOutProgrammes, file.string());
+        result.Ok && !notice.empty())
+        m_services.Dialogs.ShowMessage(QString::fromStdString(notice));
 }
 
 bool TForm1::ExportRefused()

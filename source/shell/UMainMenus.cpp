@@ -30,7 +30,8 @@ void TForm1::BuildMenus()
     MainMenu1.addMenu(&Saveto1);
     VDR1.setData(TAG_EXPORT_VDR);
     MV1.setData(TAG_EXPORT_MV);
-    for (QAction* item : {&Html1, &XML1, &Csv1, &VDR1, &MV1})
+    VDR261.setData(TAG_EXPORT_VDR2);
+    for (QAction* item : {&Html1, &XML1, &Csv1, &VDR1, &MV1, &VDR261})
         Saveto1.addAction(item);
     // Position 2: Language, filled at start-up.
     MainMenu1.addMenu(&Laguage1);

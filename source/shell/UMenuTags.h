@@ -13,6 +13,8 @@ inline constexpr int TAG_LANGUAGE_BASE = 100;
 /// Save to > VDR and MV: the two variants of the letter-coded export.
 inline constexpr int TAG_EXPORT_VDR = 0;
 inline constexpr int TAG_EXPORT_MV = 1;
+/// Save to > VDR 2.6: the event data VDR 2.6 loads (real channel ids, UTC starts), after MV.
+inline constexpr int TAG_EXPORT_VDR2 = 2;
 /// View > Favorites, Theme list and Whats now/next: the list modes they select.
 inline constexpr int TAG_VIEW_FAVOURITES = 0;
 inline constexpr int TAG_VIEW_THEMES = 1;

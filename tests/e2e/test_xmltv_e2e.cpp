@@ -183,14 +183,14 @@ TEST(XmltvEndToEnd, AnAutumnWeekOnAUtcMachineKeepsTextsAndBothOffsets)
               std::string::npos);
     EXPECT_NE(text.find("<display-name>Cin\xC3\xA9 &lt;&quot;24&quot;&gt;</display-name>"), std::string::npos);
 
-    // The headless export of the stored guide to stdout: only the document there, the same instants, the ids by
-    // channel number (the own guide file holds no service ids), the channels in the tree's label order.
+    // The headless export of the stored guide to stdout: only the document there, the same instants, the service
+    // ids the scan kept beside the guide file, the channels in the tree's label order.
     ASSERT_EQ(program.Grab("--export xmltv --out -"), 0) << program.Folder.Read("err");
     program.ExpectValid("out");
     const std::string exported = program.Folder.Read("out");
     EXPECT_EQ(exported.rfind("<?xml", 0), 0u);
     EXPECT_EQ(TimesOf(exported, "Domingo"), TimesOf(text, "Domingo"));
-    EXPECT_EQ(ChannelIds(exported), (std::vector<std::string>{"2.digital", "1.digital"}));
+    EXPECT_EQ(ChannelIds(exported), (std::vector<std::string>{"30466-1056-1.digital", "30465-1056-1.digital"}));
 }
 
 TEST(XmltvEndToEnd, AFailedXmltvWriteFailsTheGrabButKeepsTheGuideFile)

@@ -43,8 +43,8 @@ std::string SettingsFileProblem(const std::filesystem::path& file)
 std::string GrabUsage()
 {
     return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N\n"
-           "       orbilista-grab [--folder DIR] --export vdr|mv|html|csv|xml|xmltv --out PATH [--provider FILE]\n"
-           "       (with xmltv, --out - writes the document to stdout)";
+           "       orbilista-grab [--folder DIR] --export vdr|mv|vdr2|html|csv|xml|xmltv --out PATH [--provider FILE]\n"
+           "       (vdr2 and xmltv with --out - write onto standard output)";
 }
 
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error)
@@ -71,7 +71,7 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
         } else if (argument == "--export" && hasValue && !format) {
             format = ParseExportFormat(arguments[++i]);
             if (!format) {
-                error = "orbilista-grab: --export takes vdr, mv, html, csv, xml or xmltv";
+                error = "orbilista-grab: --export takes vdr, mv, vdr2, html, csv, xml or xmltv";
                 return std::nullopt;
             }
         } else if (argument == "--out" && hasValue && !out) {
@@ -182,7 +182,11 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     // XMLTV write fails the grab like the guide file's, though the guide file stays written and named.
     if (!end.Xmltv.Ok) err << end.Xmltv.Message << "\n";
     if (end.XmltvWritten) {
-        for (const std::string& notice : XmltvNotices(end.XmltvCounts, end.XmltvPath))
+        if (const std::string notice = XmltvLeftOutNotice(end.XmltvCounts, end.XmltvPath); !notice.empty())
+            err << notice << "\n";
+        // What was changed rather than lost is progress information: --quiet keeps it back.
+        if (const std::string notice = XmltvAdjustedNotice(end.XmltvCounts, end.XmltvPath);
+            !notice.empty() && !options.Quiet)
             err << notice << "\n";
     }
     if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";

@@ -17,6 +17,7 @@
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UStoredFavourites.h"
+#include "UVdr2Export.h"
 #include "UVdrDataExport.h"
 #include "UViewState.h"
 #include "UXmlGuideWriter.h"
@@ -94,10 +95,34 @@ TFileResult PrintXmltv(const TEpgStore& store, const std::vector<TSelectedChanne
     return TFileResult::Success(document.Text.size());
 }
 
+/// The VDR 2.6 event data of the provider, into the file or, for "-", onto standard output; channels or
+/// programmes left out are named on err.
+TFileResult WriteVdr2Export(const TEpgStore& store, const std::vector<TSelectedChannel>& channels, int hourBias,
+                            const TSettingsFile& settings, const std::string& target, std::ostream& out,
+                            std::ostream& err)
+{
+    const TProviderOutput output = ReadProviderOutput(settings, store.ProviderName);
+    if (target == STANDARD_OUTPUT) {
+        const TVdr2Text composed = ComposeVdr2Data(store, channels, output, hourBias, store.ProviderName);
+        if (!composed.Ok) return TFileResult::Failure("orbilista-grab: " + composed.Message);
+        out << composed.Text << std::flush;
+        if (!out) return TFileResult::Failure("orbilista-grab: the standard output refused the event data");
+        const std::string notice =
+            Vdr2LeftOutNotice(composed.LeftOutChannels, composed.LeftOutProgrammes, "the standard output");
+        if (!notice.empty()) err << notice << "\n";
+        return TFileResult::Success(composed.Text.size());
+    }
+    TVdr2WriteResult result = WriteVdr2Data(store, channels, output, hourBias, store.ProviderName, target);
+    const std::string notice = Vdr2LeftOutNotice(result.LeftOutChannels, result.LeftOutProgrammes, target);
+    if (result.Ok && !notice.empty()) err << notice << "\n";
+    return result;
+}
+
 /// The one place where a format meets its writer, with what the window hands each writer: the selected
 /// language's day names, the user's locale separators, the zone offset in force now.
 TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std::vector<TSelectedChannel>& channels,
-                        int hourBias, const TSettingsFile& settings, const std::string& target, std::ostream& err)
+                        int hourBias, const TSettingsFile& settings, const std::string& target, std::ostream& out,
+                        std::ostream& err)
 {
     switch (format) {
     case TExportFormat::Xml: {
@@ -109,6 +134,8 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
         return WriteVdrData(store, channels, TVdrVariant::Vdr, target);
     case TExportFormat::Mv:
         return WriteVdrData(store, channels, TVdrVariant::Mv, target);
+    case TExportFormat::Vdr2:
+        return WriteVdr2Export(store, channels, hourBias, settings, target, out, err);
     case TExportFormat::Html: {
         THtmlExportOptions options;
         options.ChannelsRows = settings.ReadInteger(SECTION_MAIN, "ChannelsRows", 3);
@@ -124,6 +151,7 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
         return WriteCsvExport(store, channels, target, options);
     }
     case TExportFormat::Xmltv: {
+        if (target == STANDARD_OUTPUT) return PrintXmltv(store, channels, hourBias, settings, out, err);
         const TXmltvWriteResult result =
             WriteXmltv(store, channels, XmltvExportOptions(store, hourBias, settings), target);
         if (result.Ok) {
@@ -143,10 +171,17 @@ std::optional<TExportFormat> ParseExportFormat(std::string_view name)
     if (name == "xml") return TExportFormat::Xml;
     if (name == "vdr") return TExportFormat::Vdr;
     if (name == "mv") return TExportFormat::Mv;
+    if (name == "vdr2") return TExportFormat::Vdr2;
     if (name == "html") return TExportFormat::Html;
     if (name == "csv") return TExportFormat::Csv;
     if (name == "xmltv") return TExportFormat::Xmltv;
     return std::nullopt;
+}
+
+bool WritesStandardOutput(const TGrabExportOptions& options)
+{
+    return (options.Format == TExportFormat::Vdr2 || options.Format == TExportFormat::Xmltv) &&
+           options.Out == STANDARD_OUTPUT;
 }
 
 int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
@@ -178,15 +213,14 @@ int RunGrabExport(const TGrabExportOptions& options, const std::string& programF
         err << "orbilista-grab: " << provider << " shows no channel to export; nothing written\n";
         return GRAB_FAILED;
     }
-    const bool toStdout = options.Format == TExportFormat::Xmltv && options.Out == "-";
     const TFileResult written =
-        toStdout ? PrintXmltv(store, channels, loaded.HourBias, settings, out, err)
-                 : WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, err);
+        WriteExport(options.Format, store, channels, loaded.HourBias, settings, options.Out, out, err);
     if (!written.Ok) {
         err << written.Message << "\n";
         return GRAB_FAILED;
     }
     if (!written.Warning.empty()) err << written.Warning << "\n";
-    if (!toStdout) out << options.Out << "\n";
+    // Data written onto standard output is not followed by a path.
+    if (!WritesStandardOutput(options)) out << options.Out << "\n";
     return GRAB_OK;
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-enum class TExportFormat { Xml, Vdr, Mv, Html, Csv, Xmltv };
+enum class TExportFormat { Xml, Vdr, Mv, Html, Csv, Vdr2, Xmltv };
+
+/// The --out that sends the VDR 2.6 event data or the XMLTV document onto standard output instead of a file.
+inline constexpr std::string_view STANDARD_OUTPUT = "-";
 
 struct TGrabExportOptions
 {
@@ -16,14 +19,18 @@ struct TGrabExportOptions
     std::string Provider; ///< a guide (".xml") or data (".data") file, or "Favorites"; empty = the stored "Provider"
 };
 
-/// "xml", "vdr", "mv", "html", "csv" or "xmltv" (exactly); nothing for anything else.
+/// "xml", "vdr", "mv", "vdr2", "html", "csv" or "xmltv" (exactly); nothing for anything else.
 std::optional<TExportFormat> ParseExportFormat(std::string_view name);
+
+/// Whether the export goes onto standard output: "vdr2" with --out "-" (the other formats write a file of that
+/// name).
+bool WritesStandardOutput(const TGrabExportOptions& options);
 
 /// Loads the provider in `programFolder` as the window loads it (its hour bias from its provider section; for
 /// "Favorites" every favourites guide file of the data folder, each with its own bias), takes the channels of the
 /// first root of the tree the window would show (stored favourites and the "OnlyFav" view option), writes them to
-/// options.Out and prints that path on `out` (an XMLTV export to "-" prints the document on `out` instead, and
-/// no path). A reader's, writer's or selection's failure goes to `err` as one line
-/// and gives GRAB_FAILED; a reader's warning (a guide cut short) goes to `err` and the export goes on.
+/// options.Out and prints that path on `out` (or writes the data itself there, see WritesStandardOutput). A reader's,
+/// writer's or selection's failure goes to `err` as one line and gives GRAB_FAILED; a reader's warning (a guide cut
+/// short) goes to `err` and the export goes on.
 int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
                   std::ostream& err);
