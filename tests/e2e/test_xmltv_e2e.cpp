@@ -10,11 +10,11 @@
 #include "UMHWRecording.h"
 
 #include "../support/UTempFolder.h"
+#include "../support/UXmltvText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -94,20 +94,17 @@ std::string DigitalPlusRecording(const TGuideDescription& guide)
 
 std::vector<std::string> ChannelIds(const std::string& text)
 {
-    static const std::regex channel(R"re(<channel id="([^"]*)">)re");
-    std::vector<std::string> ids;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), channel); it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1]);
-    return ids;
+    return ValuesAfter(text, "<channel id=\"");
 }
 
 /// The start and stop attributes of the programme titled `title`; empty when there is none.
 std::string TimesOf(const std::string& text, const std::string& title)
 {
-    const std::regex programme(R"re(<programme (start="[^"]*" stop="[^"]*") channel="[^"]*">\s*<title lang="es">)re" +
-                               title + "</title>");
-    std::smatch match;
-    return std::regex_search(text, match, programme) ? match[1].str() : std::string();
+    for (std::size_t at = 0;;) {
+        const std::string times = Between(text, "<programme ", " channel=", at);
+        if (times.empty()) return {};
+        if (Between(text, "<title lang=\"es\">", "</title>", at) == title) return times;
+    }
 }
 
 /// A Digital+ week across the last Sunday of October 2026 (the 25th, 03:00 summer time back to 02:00), with

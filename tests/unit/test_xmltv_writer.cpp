@@ -7,13 +7,13 @@
 
 #include "../support/UStoreBuilder.h"
 #include "../support/UTempFolder.h"
+#include "../support/UXmltvText.h"
 #include "../support/UZoneOverride.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,21 +57,21 @@ struct TWrittenProgramme
 /// The programmes of a document by title.
 std::map<std::string, TWrittenProgramme> ProgrammesByTitle(const std::string& text)
 {
-    static const std::regex programme(
-        R"re(<programme start="([^"]*)" stop="([^"]*)" channel="([^"]*)">\s*<title lang="es">([^<]*)</title>)re");
     std::map<std::string, TWrittenProgramme> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), programme); it != std::sregex_iterator(); ++it)
-        found[(*it)[4]] = {(*it)[1], (*it)[2], (*it)[3]};
+    for (std::size_t at = 0;;) {
+        TWrittenProgramme programme;
+        programme.Start = Between(text, "<programme start=\"", "\"", at);
+        if (programme.Start.empty()) break;
+        programme.Stop = Between(text, "stop=\"", "\"", at);
+        programme.Channel = Between(text, "channel=\"", "\"", at);
+        found[Between(text, "<title lang=\"es\">", "</title>", at)] = programme;
+    }
     return found;
 }
 
 std::vector<std::string> ChannelIds(const std::string& text)
 {
-    static const std::regex channel(R"re(<channel id="([^"]*)">)re");
-    std::vector<std::string> ids;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), channel); it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1]);
-    return ids;
+    return ValuesAfter(text, "<channel id=\"");
 }
 
 /// One channel per programme, so that no stop is trimmed: the times alone.
@@ -272,9 +272,8 @@ TEST(XmltvWriter, ChannelIdsComeFromServiceIdsOrTheNumberAndAreUnique)
                                                "30465-1056-1.digital-spain.2", "30465-1056-1.digital-spain.3",
                                                "0-0-7.digital-spain"};
     EXPECT_EQ(ChannelIds(text.Text), expected);
-    const std::regex pattern("^[-a-zA-Z0-9]+(\\.[-a-zA-Z0-9]+)+$");
     for (const std::string& id : expected)
-        EXPECT_TRUE(std::regex_match(id, pattern)) << id;
+        EXPECT_TRUE(IsDottedId(id)) << id;
     const auto programmes = ProgrammesByTitle(text.Text);
     EXPECT_EQ(programmes.at("C").Channel, "30465-1056-1.digital-spain.2");
 }
