@@ -4,26 +4,9 @@
 #include "UEpgStore.h"
 #include "UTextCleaning.h"
 
-#include <cstddef>
 #include <utility>
 
 namespace {
-
-bool IsTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-std::string_view TrimmedView(std::string_view text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsTrimmed(text[end - 1]))
-        --end;
-    std::size_t begin = 0;
-    while (begin < end && IsTrimmed(text[begin]))
-        ++begin;
-    return text.substr(begin, end - begin);
-}
 
 const std::string& KeptOr(const std::string& kept, const std::string& cleaned) noexcept
 {

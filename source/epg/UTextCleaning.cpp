@@ -42,7 +42,7 @@ bool IsCleanedCharacter(unsigned char c) noexcept
     return CLEANING_SET[c];
 }
 
-std::string TrimText(std::string text)
+std::string_view TrimmedView(std::string_view text) noexcept
 {
     std::size_t end = text.size();
     while (end > 0 && IsTrimmed(text[end - 1]))
@@ -50,7 +50,14 @@ std::string TrimText(std::string text)
     std::size_t begin = 0;
     while (begin < end && IsTrimmed(text[begin]))
         ++begin;
-    text.erase(end);
+    return text.substr(begin, end - begin);
+}
+
+std::string TrimText(std::string text)
+{
+    const std::string_view kept = TrimmedView(text);
+    const auto begin = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
     text.erase(0, begin);
     return text;
 }
