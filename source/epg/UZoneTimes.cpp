@@ -31,6 +31,10 @@ const date::time_zone* SystemZone()
     if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
         std::string_view name(tz);
         if (name.front() == ':') name.remove_prefix(1);
+        // A path into the zoneinfo folder ("/usr/share/zoneinfo/Europe/Madrid") names the zone after the folder.
+        constexpr std::string_view ZONEINFO = "/zoneinfo/";
+        if (const auto folder = name.rfind(ZONEINFO); !name.empty() && name.front() == '/' && folder != name.npos)
+            name.remove_prefix(folder + ZONEINFO.size());
         if (const date::time_zone* zone = name.empty() ? nullptr : Locate(name)) return zone;
     }
     try {

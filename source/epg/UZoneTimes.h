@@ -24,7 +24,8 @@ class TZone
 {
 public:
     /// The zone of an IANA name ("Europe/Madrid"); for "" the system's zone: the variable TZ when it names a
-    /// zone of the database (a leading ":" allowed), else the machine's configured zone. nullopt for a name the
+    /// zone of the database (a leading ":" allowed, or a path into the zoneinfo folder), else the machine's
+    /// configured zone (a POSIX rule string in TZ is not read). nullopt for a name the
     /// database does not hold, with problem saying so.
     static std::optional<TZone> Find(std::string_view name, std::string& problem);
 

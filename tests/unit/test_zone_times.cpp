@@ -83,9 +83,9 @@ TEST(ZoneTimes, UnknownNamesAndDatesOutOfRangeAreRefused)
 #ifndef _WIN32
 TEST(ZoneTimes, TheSystemZoneFollowsTz)
 {
-    {
-        const TZoneOverride tz(":Europe/Madrid");
-        EXPECT_EQ(Zone("").Name(), "Europe/Madrid");
+    for (const char* value : {":Europe/Madrid", "Europe/Madrid", ":/usr/share/zoneinfo/Europe/Madrid"}) {
+        const TZoneOverride tz(value);
+        EXPECT_EQ(Zone("").Name(), "Europe/Madrid") << value;
     }
     {
         const TZoneOverride tz("America/New_York");
