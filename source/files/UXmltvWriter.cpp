@@ -86,7 +86,7 @@ public:
         if (!m_ok) return std::nullopt;
         const auto* content = reinterpret_cast<const char*>(xmlBufferContent(m_buffer.get()));
         const int length = xmlBufferLength(m_buffer.get());
-        if (content == nullptr || length < 0) return std::string();
+        if (content == nullptr || length <= 0) return std::nullopt; // a document is never empty
         return std::string(content, static_cast<std::size_t>(length));
     }
 
