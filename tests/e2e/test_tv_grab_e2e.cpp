@@ -194,7 +194,6 @@ TEST(TvGrabE2e, ScanOfTheDemoRecordingIsServedAsValidXmltv)
     const TRun grab = RunIn(temp, "timeout -s KILL 300 " + Quoted(GRABBER) +
                                       " --config-file grab.conf --days 2 --quiet "
                                       "--output guide.xml");
-    if (grab.Err.find("wrote no XMLTV guide") != std::string::npos) GTEST_SKIP() << "the scan writes no XMLTV guide";
     ASSERT_EQ(grab.ExitCode, 0) << grab.Err;
     EXPECT_EQ(grab.Err, "");
     const TRun valid = RunIn(temp, "tv_validate_file --dtd-file " + DTD + " guide.xml");

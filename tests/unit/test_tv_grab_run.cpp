@@ -241,6 +241,16 @@ TEST(TvGrabRun, OutputFileIsWholeOrNotThere)
     }
     EXPECT_TRUE(fs::is_directory(folder.Temp / "folder"));
     EXPECT_EQ(folder.Out.str(), "");
+
+    // The served guide itself, by its name or through a link: kept whole, the other days in it.
+    fs::create_symlink(folder.Temp / "orbilista/Canal Demo.xmltv", folder.Temp / "link.xml");
+    for (const char* target : {"orbilista/Canal Demo.xmltv", "link.xml"}) {
+        SCOPED_TRACE(target);
+        folder.Err.str("");
+        EXPECT_EQ(folder.Run({"--quiet", "--days", "1", "--output", (folder.Temp / target).string()}), TV_GRAB_FAILED);
+        EXPECT_NE(folder.Err.str().find("is the guide served"), std::string::npos) << folder.Err.str();
+        EXPECT_EQ(folder.Temp.Read("orbilista/Canal Demo.xmltv"), GUIDE);
+    }
 }
 
 TEST(TvGrabRun, ConfigureWritesTheDefaultsWithoutATerminalAndKeepsAConfigurationThere)

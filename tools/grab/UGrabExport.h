@@ -15,15 +15,15 @@ inline constexpr std::string_view STANDARD_OUTPUT = "-";
 struct TGrabExportOptions
 {
     TExportFormat Format = TExportFormat::Xml;
-    std::string Out;      ///< the file written; for Xmltv "-" is stdout
+    std::string Out;      ///< the file written; for Vdr2 and Xmltv "-" is stdout
     std::string Provider; ///< a guide (".xml") or data (".data") file, or "Favorites"; empty = the stored "Provider"
 };
 
 /// "xml", "vdr", "mv", "vdr2", "html", "csv" or "xmltv" (exactly); nothing for anything else.
 std::optional<TExportFormat> ParseExportFormat(std::string_view name);
 
-/// Whether the export goes onto standard output: "vdr2" with --out "-" (the other formats write a file of that
-/// name).
+/// Whether the export goes onto standard output: "vdr2" or "xmltv" with --out "-" (the other formats write a file
+/// of that name).
 bool WritesStandardOutput(const TGrabExportOptions& options);
 
 /// Loads the provider in `programFolder` as the window loads it (its hour bias from its provider section; for

@@ -130,6 +130,11 @@ int Grab(const TTvGrabOptions& options, const fs::path& file, const TTvGrabEnvir
             return TV_GRAB_FAILED;
         }
     }
+    // The days cut out never replace the guide they are cut from: the other days would be gone until a scan.
+    if (!options.Output.empty() && fs::equivalent(options.Output, guide, ec)) {
+        err << options.Output << " is the guide served, not replaced by the days cut from it\n";
+        return TV_GRAB_FAILED;
+    }
     const TFileRead read = ReadRegularFile(guide, MAX_GUIDE_BYTES);
     if (!read.Ok()) {
         err << read.Message << "\n";
