@@ -11,8 +11,19 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+
+#ifdef _WIN32
+#include <io.h>
+#define ISATTY _isatty
+#define FILENO _fileno
+#else
+#include <unistd.h>
+#define ISATTY isatty
+#define FILENO fileno
+#endif
 
 namespace {
 
@@ -97,6 +108,23 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
     }
     if (exporting) options.Export = TGrabExportOptions{*format, *out, provider.value_or("")};
     return options;
+}
+
+std::string ProgramFolderOf(const std::string& folder)
+{
+    std::error_code ec;
+    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    return TFolders(ec ? folder : resolved.string()).Program();
+}
+
+bool StandardInputIsTerminal()
+{
+    return ISATTY(FILENO(stdin)) != 0;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ISATTY(FILENO(stderr)) != 0;
 }
 
 int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,

@@ -29,6 +29,15 @@ constexpr int GRAB_USAGE = 2;
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error);
 std::string GrabUsage();
 
+/// The program folder a --folder value names, in the form the window computes for itself (absolute, links
+/// resolved), so that the "Provider" a scan stores names the file the way the window's Provider menu compares it;
+/// the value as given when it cannot be resolved.
+std::string ProgramFolderOf(const std::string& folder);
+
+/// Whether standard input / standard error is a terminal (questions are asked, progress is redrawn in place).
+bool StandardInputIsTerminal();
+bool StandardErrorIsTerminal();
+
 /// Runs one scan of `options.Section` in `programFolder` through `capture`, which also writes the XMLTV file beside the
 /// guide file (a failed XMLTV write gives GRAB_FAILED, the guide file named all the same). Prints the written guide
 /// file's path on `out` (also when "Provider" could not be stored, which then exits GRAB_FAILED); progress (unless

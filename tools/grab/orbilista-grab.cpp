@@ -4,19 +4,8 @@
 #include "UGrabCommand.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <new>
-
-#ifdef _WIN32
-#include <io.h>
-#define ISATTY _isatty
-#define FILENO _fileno
-#else
-#include <unistd.h>
-#define ISATTY isatty
-#define FILENO fileno
-#endif
 
 namespace {
 
@@ -32,17 +21,12 @@ int Grab(int argc, char** argv)
     const TFolders executable = TFolders::OfExecutable();
     // The folder in the form the window computes for itself (absolute, links resolved), so that the "Provider"
     // written here names the file the way the window's Provider menu compares it.
-    std::string programFolder = executable.Program();
-    if (!options->Folder.empty()) {
-        std::error_code ec;
-        const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(options->Folder, ec), ec);
-        programFolder = TFolders(ec ? options->Folder : folder.string()).Program();
-    }
+    const std::string programFolder = options->Folder.empty() ? executable.Program() : ProgramFolderOf(options->Folder);
     // An export reads and writes files only: the capture library is not loaded for it.
     if (options->Export) return RunGrabExport(*options->Export, programFolder, std::cout, std::cerr);
     TDVBCoreLibrary capture(executable.Program(), programFolder);
     TSystemClock clock;
-    return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, ISATTY(FILENO(stderr)) != 0);
+    return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, StandardErrorIsTerminal());
 }
 
 } // namespace

@@ -9,19 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <new>
-
-#ifdef _WIN32
-#include <io.h>
-#define ISATTY _isatty
-#define FILENO _fileno
-#else
-#include <unistd.h>
-#define ISATTY isatty
-#define FILENO fileno
-#endif
 
 namespace {
 
@@ -36,9 +25,7 @@ protected:
 int Scan(const std::string& folder, int section, bool quiet, std::ostream& err)
 {
     // The folder in the form orbilista-grab computes it, so that the "Provider" the scan stores reads the same.
-    std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
-    const std::string programFolder = TFolders(ec ? folder : canonical.string()).Program();
+    const std::string programFolder = ProgramFolderOf(folder);
     TGrabOptions options;
     options.Section = section;
     options.Quiet = quiet;
@@ -47,8 +34,7 @@ int Scan(const std::string& folder, int section, bool quiet, std::ostream& err)
     TSystemClock clock;
     TNullBuffer nothing;
     std::ostream guidePath(&nothing);
-    return RunGrab(options, programFolder, capture.Table(), clock, guidePath, err,
-                   !quiet && ISATTY(FILENO(stderr)) != 0);
+    return RunGrab(options, programFolder, capture.Table(), clock, guidePath, err, !quiet && StandardErrorIsTerminal());
 }
 
 int Run(int argc, char** argv)
@@ -62,7 +48,7 @@ int Run(int argc, char** argv)
     TTvGrabEnvironment environment;
     environment.DefaultConfigFile = DefaultTvGrabConfigFile(std::getenv("HOME"));
     environment.DefaultFolder = TFolders::OfExecutable().Program();
-    environment.InIsTerminal = ISATTY(FILENO(stdin)) != 0;
+    environment.InIsTerminal = StandardInputIsTerminal();
     environment.NowUtc =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     environment.In = &std::cin;
