@@ -58,13 +58,13 @@ std::string LeftOutNotice(std::size_t leftOut, const std::string& file);
 
 struct TScanSaveResult
 {
-    TFileResult File;        ///< a failure names the file
+    TFileResult File;        ///< a failure names the file; Warning names an ids file that could not be written
     bool Written = false;    ///< the file was replaced
     std::size_t LeftOut = 0; ///< programmes left out of the written file
     std::string Path;        ///< the provider's guide file in the data folder
 };
 
 /// The guide file written after a scan: every channel of the store to data folder/ProviderName.xml, with the zone
-/// offset in force now. A store without channels writes nothing (Written false, File ok). A provider name that
-/// would reach outside the data folder is refused.
+/// offset in force now, then the channels' ids beside it (ChannelIdsFileOf). A store without channels writes nothing
+/// (Written false, File ok). A provider name that would reach outside the data folder is refused.
 TScanSaveResult SaveScanGuide(const TEpgStore& store, const TFolders& folders, int hourBias);

@@ -56,6 +56,7 @@ void TForm1::ScanEnd()
     ProgressBar1.setValue(0);
     Scan1.menuAction()->setEnabled(!ScanDisabled);
     if (!end.Save.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Message));
+    if (end.Save.Ok && !end.Save.Warning.empty()) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Save.Warning));
     if (end.LeftOut != 0)
         m_services.Dialogs.ShowMessage(QString::fromLatin1(LeftOutNotice(end.LeftOut, end.GuidePath)));
     if (!end.Xmltv.Ok) m_services.Dialogs.ShowMessage(QString::fromLatin1(end.Xmltv.Message));

@@ -443,6 +443,21 @@ TEST(GrabEndToEnd, AGuideWrittenWhoseProviderCannotBeStoredIsNamedAndFails)
     EXPECT_EQ(program.Folder.Read("Orbilista.ini"), before);
 }
 
+TEST(GrabEndToEnd, ChannelIdsThatCannotBeWrittenBesideTheGuideAreSaid)
+{
+    const TGuideDescription guide = SmallGuide();
+    const TProgramFolder program(guide.Provider, Recording(guide, TPacking::Tight));
+    // A folder in the place of the ids file: the guide is written and named, the lost ids are said on stderr.
+    const std::filesystem::path ids = program.Folder / "orbilista" / (guide.Provider + ".xml.ids");
+    std::filesystem::create_directories(ids);
+    const TGrabRun run = program.Grab("--timeout 60 --quiet 1");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, (program.Folder / "orbilista" / (guide.Provider + ".xml")).string() + "\n");
+    EXPECT_EQ(run.Err.rfind("Unable to write the file " + ids.string(), 0), 0U) << run.Err;
+    ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
+                   ExpectedGuideFile(guide, MediaHighwayForm(guide)));
+}
+
 TEST(GrabEndToEnd, AFifoAsASettingsFileEndsTheGrabAtOnce)
 {
     struct TRow

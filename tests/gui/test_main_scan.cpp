@@ -108,6 +108,21 @@ TEST_F(TScanWindowTest, AnXmltvFileThatCannotBeWrittenIsSaidAndTheGuideStillLoad
     EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), 4);
 }
 
+TEST_F(TScanWindowTest, ChannelIdsThatCannotBeWrittenBesideTheGuideAreSaid)
+{
+    // A folder in the place of the ids file: the guide and its XMLTV file stand, the lost ids are not kept silent.
+    std::filesystem::create_directories(Folder / "orbilista" / "Canal Demo.xml.ids");
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    ASSERT_EQ(Dialogs.Messages.size(), 1);
+    const std::string ids = (Folder / "orbilista" / "Canal Demo.xml.ids").string();
+    EXPECT_TRUE(Dialogs.Messages[0].toStdString().starts_with("Unable to write the file " + ids))
+        << Dialogs.Messages[0].toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "orbilista" / "Canal Demo.xmltv"));
+    EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), 4);
+}
+
 TEST_F(TScanWindowTest, AScanItemDuringAScanRestartsIt)
 {
     Form->Scan1.actions()[0]->trigger();

@@ -205,6 +205,8 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     }
     // A guide that was written is named even when "Provider" could not be stored: the file is there to use.
     if (end.Written) out << end.GuidePath << "\n";
+    // The guide stands without the channel ids beside it; that they are missing is said, the grab still succeeds.
+    if (!end.Save.Warning.empty()) err << end.Save.Warning << "\n";
     if (end.Written && end.LeftOut != 0) err << LeftOutNotice(end.LeftOut, end.GuidePath) << "\n";
     // stdout keeps naming the guide file alone (the XMLTV file lies beside it as ProviderName.xmltv); a failed
     // XMLTV write fails the grab like the guide file's, though the guide file stays written and named.
