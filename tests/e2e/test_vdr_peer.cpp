@@ -41,7 +41,8 @@ constexpr auto START_TIMEOUT = std::chrono::seconds(60);
 
 bool VdrInstalled()
 {
-    return fs::exists(VDR) && std::system("command -v svdrpsend >/dev/null 2>&1") == 0 &&
+    return fs::exists(VDR) && fs::exists("/etc/vdr/sources.conf") && fs::exists("/etc/vdr/diseqc.conf") &&
+           std::system("command -v svdrpsend >/dev/null 2>&1") == 0 &&
            std::system(("ls '" + std::string(PLUGINS) + "'/libvdr-streamdev-client.so.* >/dev/null 2>&1").c_str()) == 0;
 }
 
