@@ -33,7 +33,8 @@ const date::time_zone* SystemZone()
         if (name.front() == ':') name.remove_prefix(1);
         // A path into the zoneinfo folder ("/usr/share/zoneinfo/Europe/Madrid") names the zone after the folder.
         constexpr std::string_view ZONEINFO = "/zoneinfo/";
-        if (const auto folder = name.rfind(ZONEINFO); !name.empty() && name.front() == '/' && folder != name.npos)
+        if (const auto folder = name.rfind(ZONEINFO);
+            !name.empty() && name.front() == '/' && folder != std::string_view::npos)
             name.remove_prefix(folder + ZONEINFO.size());
         if (const date::time_zone* zone = name.empty() ? nullptr : Locate(name)) return zone;
     }
