@@ -84,7 +84,7 @@ inline int Fill(std::span<const std::uint8_t> bytes, TEpgStore& store)
             if (!in.Has(size)) break;
             const std::uint16_t s = store.AppendSummary();
             if (s == 0) break;
-            store.Summaries[s] = {id, in.Text(size)};
+            store.Summaries[s] = {id, in.Text(size), {}};
             if (store.DigitalPlusMode) store.SummaryIdList.Append(id);
         } else {
             if (!in.Has(20)) break;
