@@ -24,12 +24,13 @@ inline auto Fields(const TChannel& c)
 inline auto Fields(const Tprogram& p)
 {
     return std::tie(p.ChannelIndex, p.ThemeIndex, p.Day, p.Hour, p.Minute, p.SummaryFlag, p.Duration, p.Title,
-                    p.EventKey, p.ProgramId, p.SummaryIndex, p.StartTime, p.ThemeText);
+                    p.EventKey, p.ProgramId, p.SummaryIndex, p.StartTime, p.ThemeText, p.BroadcastTitle,
+                    p.BroadcastTheme);
 }
 
 inline auto Fields(const TSummary& s)
 {
-    return std::tie(s.ProgramId, s.Text);
+    return std::tie(s.ProgramId, s.Text, s.BroadcastText);
 }
 
 template <typename TRecord> bool SameRecords(const std::vector<TRecord>& a, const std::vector<TRecord>& b)

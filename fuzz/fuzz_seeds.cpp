@@ -80,9 +80,11 @@ bool WriteStoreSeeds(const fs::path& root, const std::string& name, TEpgStore& s
 {
     bool ok = true;
     for (const int bias : {0, 2}) {
-        ok = WriteText(root / "fuzz_finalise" / (name + "-bias" + std::to_string(bias)),
-                       FuzzRawGuide::Encode(store, bias, RAW_GUIDE_RECORDS)) &&
-             ok;
+        // The outputs harness reads the same raw guides.
+        for (const char* target : {"fuzz_finalise", "fuzz_outputs"})
+            ok = WriteText(root / target / (name + "-bias" + std::to_string(bias)),
+                           FuzzRawGuide::Encode(store, bias, RAW_GUIDE_RECORDS)) &&
+                 ok;
     }
     if (!store.DigitalPlusMode) {
         const std::string provider = store.ProviderName;
@@ -230,8 +232,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target :
-         {"fuzz_mhw", "fuzz_dplus", "fuzz_settings", "fuzz_finalise", "fuzz_xml_guide", "fuzz_vdr_data"})
+    for (const char* target : {"fuzz_mhw", "fuzz_dplus", "fuzz_settings", "fuzz_finalise", "fuzz_xml_guide",
+                               "fuzz_vdr_data", "fuzz_outputs"})
         fs::create_directories(root / target);
     bool ok = true;
 
