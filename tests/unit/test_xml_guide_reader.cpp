@@ -335,6 +335,10 @@ TEST_F(XmlGuideReader, ReadsTheLineLayoutAndItsEdgeCases)
              EXPECT_EQ(s.Summaries[1].Text, "");
              EXPECT_EQ(s.Summaries[1].ProgramId, 1);
              EXPECT_EQ(s.Channels[1].ServiceId, 0);
+             // No broadcast text of an earlier scan shows through the loaded guide's texts.
+             EXPECT_EQ(p.BroadcastTitle, "");
+             EXPECT_EQ(p.BroadcastTheme, "");
+             EXPECT_EQ(s.Summaries[1].BroadcastText, "");
          },
          [](TEpgStore& s) {
              // What a rejected record of an earlier writer leaves behind in the slots past the counts.
