@@ -231,6 +231,14 @@ TVdr2Text ComposeVdr2Data(const TEpgStore& store, std::span<const TSelectedChann
     for (const TSelectedChannel& channel : channels) {
         if (HasChannelSlot(channel.Number)) composer.AppendChannel(channel);
     }
+    // A file without a channel would load nothing into VDR and, written, replace a good export with nothing.
+    if (result.Text.empty() && result.LeftOutChannels != 0) {
+        result.Ok = false;
+        result.Message = "none of the " + std::to_string(result.LeftOutChannels) +
+                         " channels has the network, transport stream and service id VDR needs (a guide read back "
+                         "from a file made elsewhere has none); nothing written";
+        result.Text.clear();
+    }
     return result;
 }
 

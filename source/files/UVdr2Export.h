@@ -35,7 +35,7 @@ std::uint16_t VdrEventIdOf(std::uint32_t programId) noexcept;
 struct TVdr2Text
 {
     bool Ok = true;
-    std::string Message; ///< why nothing can be written (an unknown zone, a bad source); empty when Ok
+    std::string Message; ///< why nothing can be written (an unknown zone, a bad source, no channel with ids)
     std::string Text;
     std::size_t LeftOutChannels = 0;   ///< selected channels without a VDR channel id
     std::size_t LeftOutProgrammes = 0; ///< programmes whose start has no instant between 1970 and 2106
@@ -46,6 +46,7 @@ struct TVdr2Text
 /// (summary, line breaks as "|", a "|" of the text as "¦"), each left out when empty, then "e"; "c" ends the
 /// channel. Start times are the stored local times less hourBias, read in output.TimeZone. Event ids are unique
 /// per channel id: a programme whose id is taken gets the next free one, counting up and wrapping past 65535 to 1.
+/// A selection none of whose channels has ids gives no text but Ok false, so that no empty file replaces another.
 TVdr2Text ComposeVdr2Data(const TEpgStore& store, std::span<const TSelectedChannel> channels,
                           const TProviderOutput& output, int hourBias, std::string_view providerSection);
 

@@ -129,15 +129,18 @@ TEST_F(TVdr2WindowTest, AZoneOrSourceVdrCannotTakeIsRefusedAndNothingWritten)
 
 TEST_F(TVdr2WindowTest, IdsOfAnotherGuideAreNotTaken)
 {
-    // The guide was rewritten after the scan (its size differs): its channels have no ids, all are left out.
+    // The guide was rewritten after the scan (its size differs): its channels have no ids, all are left out, and
+    // an earlier export of that name is not replaced by a file that would load nothing.
     Guide("TimeZone=Europe/Madrid\r\n");
     Folder.Write("orbilista/Canal.xml.ids", IdsFor(GUIDE + " "));
+    Folder.Write("a.epg.data", "C S19.2E-1-2-3 earlier export\nc\n");
     TForm1& form = Start();
     Dialogs.SaveNames = {QString::fromStdString((Folder / "a.epg.data").string())};
     form.VDR261.trigger();
-    EXPECT_EQ(Folder.Read("a.epg.data"), "");
+    EXPECT_EQ(Folder.Read("a.epg.data"), "C S19.2E-1-2-3 earlier export\nc\n");
     ASSERT_EQ(Dialogs.Messages.size(), 1);
-    EXPECT_TRUE(Dialogs.Messages[0].startsWith(QStringLiteral("2 channels were left out of ")));
+    EXPECT_NE(Dialogs.Messages[0].indexOf(QStringLiteral("none of the 2 channels has the network")), -1)
+        << Dialogs.Messages[0].toStdString();
 }
 
 } // namespace
