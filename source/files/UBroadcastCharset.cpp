@@ -3,10 +3,12 @@
 #include "UBroadcastCharset.h"
 
 #include "UCaseFolding.h"
+#include "UTextCleaning.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -142,4 +144,14 @@ std::string BroadcastToUtf8(std::string_view bytes, TBroadcastCharset charset)
         i += length;
     }
     return out;
+}
+
+std::string BroadcastOneLine(std::string_view bytes, TBroadcastCharset charset)
+{
+    std::string text = BroadcastToUtf8(bytes, charset);
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    // What is left at or below 0x20 after the conversion is blanks and tabs.
+    return TrimText(std::move(text));
 }

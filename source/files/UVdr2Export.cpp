@@ -21,8 +21,6 @@ constexpr std::int64_t SECONDS_PER_MINUTE = 60;
 /// The last start VDR takes on every platform: its start field is read as an unsigned 32-bit count.
 constexpr std::int64_t LAST_START = 0xFFFF'FFFFLL;
 constexpr std::uint16_t LAST_EVENT_ID = 0xFFFF;
-/// "E <id> <start> <duration> 50 FF" and the letters of a block, its texts aside (a bound, not exact).
-constexpr std::size_t BLOCK_FIXED_SIZE = 64;
 /// VDR reads a '|' of a description as a line break; the text's own bar becomes the broken bar U+00A6.
 constexpr std::string_view BROKEN_BAR = "\xC2\xA6";
 
@@ -42,16 +40,6 @@ std::string_view Trimmed(std::string_view text)
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-/// A text for T, S or the channel name: every line break a blank, so VDR reads it as one line.
-std::string OneLine(std::string_view bytes, TBroadcastCharset charset)
-{
-    std::string text = BroadcastToUtf8(bytes, charset);
-    for (char& c : text) {
-        if (c == '\n') c = ' ';
-    }
-    return std::string(Trimmed(text));
 }
 
 /// A text for D: line breaks become '|', the one line break VDR knows there; the text's own '|' the broken bar.
@@ -123,7 +111,7 @@ struct TComposer
         std::string& out = Result.Text;
         out += "C ";
         out += id;
-        if (const std::string name = OneLine(channel.ChannelName, Output.Charset); !name.empty()) {
+        if (const std::string name = BroadcastOneLine(channel.ChannelName, Output.Charset); !name.empty()) {
             out += ' ';
             out += name;
         }
@@ -149,8 +137,8 @@ struct TComposer
         out += ' ';
         out += std::to_string(static_cast<std::int64_t>(program.Duration) * SECONDS_PER_MINUTE);
         out += " 50 FF\n";
-        AppendText(out, 'T', OneLine(BroadcastTitleOf(program), Output.Charset));
-        AppendText(out, 'S', OneLine(BroadcastThemeOf(program), Output.Charset));
+        AppendText(out, 'T', BroadcastOneLine(BroadcastTitleOf(program), Output.Charset));
+        AppendText(out, 'S', BroadcastOneLine(BroadcastThemeOf(program), Output.Charset));
         if (HasSummary(Store, program)) {
             const TSummary& summary = Store.Summaries[program.SummaryIndex];
             AppendText(out, 'D', DescriptionLine(BroadcastSummaryOf(summary), Output.Charset));
@@ -158,23 +146,6 @@ struct TComposer
         out += "e\n";
     }
 };
-
-std::size_t EstimatedSize(const TEpgStore& store, std::span<const TSelectedChannel> channels)
-{
-    std::size_t size = 0;
-    for (const TSelectedChannel& channel : channels) {
-        if (!HasChannelSlot(channel.Number)) continue;
-        size += BLOCK_FIXED_SIZE + store.Channels[channel.Number].ChannelName.size();
-        for (const std::uint16_t number : store.Events(channel.Number)) {
-            const Tprogram* program = ProgramAt(store, number);
-            if (program == nullptr) continue;
-            // UTF-8 takes up to three bytes for a broadcast byte (the windows-1252 punctuation).
-            size += BLOCK_FIXED_SIZE + 2 * (BroadcastTitleOf(*program).size() + BroadcastThemeOf(*program).size() +
-                                            SummaryText(store, *program).size());
-        }
-    }
-    return size;
-}
 
 } // namespace
 
@@ -226,7 +197,6 @@ TVdr2Text ComposeVdr2Data(const TEpgStore& store, std::span<const TSelectedChann
                          problem + "); nothing written";
         return result;
     }
-    result.Text.reserve(EstimatedSize(store, channels));
     TComposer composer{store, output, *zone, hourBias, result, {}};
     for (const TSelectedChannel& channel : channels) {
         if (HasChannelSlot(channel.Number)) composer.AppendChannel(channel);

@@ -17,14 +17,13 @@
 namespace {
 
 constexpr std::int64_t SECONDS_PER_MINUTE = 60;
-constexpr double HOURS_PER_DAY = 24.0;
 
-/// A text on one line: line breaks and tabs become blanks, the ends trimmed.
-std::string OneLine(std::string text)
+/// A text on one line for the document: tabs inside it become blanks too.
+std::string OneLine(std::string_view bytes, TBroadcastCharset charset)
 {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
-    return TrimText(std::move(text));
+    std::string text = BroadcastOneLine(bytes, charset);
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
 }
 
 bool IsWritableInstant(std::int64_t utcSeconds, std::int32_t offsetSeconds)
@@ -62,8 +61,7 @@ std::vector<std::string> ChannelIds(const TEpgStore& store, std::span<const TSel
 bool PlanProgramme(const TEpgStore& store, const Tprogram& program, const TXmltvOptions& options, const TZone& zone,
                    TXmltvCounts& counts, TXmltvProgramme& planned)
 {
-    const double local = program.StartTime - static_cast<double>(options.HourBias) / HOURS_PER_DAY;
-    const std::optional<TZoneInstant> start = zone.FromLocal(local);
+    const std::optional<TZoneInstant> start = zone.FromLocal(IncHour(program.StartTime, -options.HourBias));
     if (!start) {
         ++counts.BadTime;
         return false;
@@ -78,8 +76,8 @@ bool PlanProgramme(const TEpgStore& store, const Tprogram& program, const TXmltv
         return false;
     }
     const TBroadcastCharset charset = options.Output.Charset;
-    planned.Title = OneLine(BroadcastToUtf8(BroadcastTitleOf(program), charset));
-    planned.Category = OneLine(BroadcastToUtf8(BroadcastThemeOf(program), charset));
+    planned.Title = OneLine(BroadcastTitleOf(program), charset);
+    planned.Category = OneLine(BroadcastThemeOf(program), charset);
     if (planned.Title.empty()) {
         if (planned.Category.empty()) {
             ++counts.Untitled;
@@ -136,8 +134,7 @@ std::vector<TXmltvChannel> PlanXmltvChannels(const TEpgStore& store, std::span<c
         channel.Id = ids[c];
         channel.Number = selected.Number;
         if (selected.Number < TEpgStore::CHANNEL_SLOTS)
-            channel.Name =
-                OneLine(BroadcastToUtf8(store.Channels[selected.Number].ChannelName, options.Output.Charset));
+            channel.Name = OneLine(store.Channels[selected.Number].ChannelName, options.Output.Charset);
         counts.Programmes += channel.Programmes.size();
         ++counts.Channels;
         planned.push_back(std::move(channel));

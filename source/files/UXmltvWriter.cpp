@@ -125,6 +125,16 @@ void WriteProgramme(TDocumentWriter& document, const TXmltvChannel& channel, con
 
 } // namespace
 
+TXmltvOptions XmltvOptionsFor(const TEpgStore& store, const TSettingsFile& settings, int hourBias)
+{
+    TXmltvOptions options;
+    options.ProviderName = store.ProviderName;
+    options.Generator = std::string(PROGRAM_GENERATOR);
+    options.Output = ReadProviderOutput(settings, store.ProviderName);
+    options.HourBias = hourBias;
+    return options;
+}
+
 TXmltvText ComposeXmltv(const TEpgStore& store, std::span<const TSelectedChannel> channels,
                         const TXmltvOptions& options)
 {
@@ -222,13 +232,9 @@ TScanXmltvResult SaveScanXmltv(const TEpgStore& store, const TFolders& folders, 
                                            ": the provider name is not a plain file name");
         return result;
     }
-    TXmltvOptions options;
-    options.ProviderName = store.ProviderName;
-    options.Generator = std::string(PROGRAM_GENERATOR);
-    options.Output = ReadProviderOutput(settings, store.ProviderName);
-    options.HourBias = hourBias;
     const std::vector<TSelectedChannel> channels = AllStoreChannels(store);
-    const TXmltvWriteResult written = WriteXmltv(store, channels, options, result.Path);
+    const TXmltvWriteResult written =
+        WriteXmltv(store, channels, XmltvOptionsFor(store, settings, hourBias), result.Path);
     result.File = written;
     result.Written = written.Ok;
     result.Counts = written.Counts;

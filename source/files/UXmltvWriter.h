@@ -49,6 +49,10 @@ struct TXmltvText
     TXmltvCounts Counts;
 };
 
+/// The options for a guide of the store: the provider section [ProviderName] of settings for charset, zone and
+/// language, the program's generator name, and the hour bias the guide's times carry.
+TXmltvOptions XmltvOptionsFor(const TEpgStore& store, const TSettingsFile& settings, int hourBias);
+
 /// A valid language tag ("es", "en-GB", "ca-valencia"): letters and digits in parts of 1 to 8 joined by "-", the
 /// first part 2 to 8 letters.
 bool IsLanguageTag(std::string_view tag);

@@ -5,6 +5,7 @@
 #include "UFolders.h"
 #include "UHourBias.h"
 #include "UScanControl.h"
+#include "UScanSections.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UXmlGuideWriter.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -141,15 +143,10 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
         err << problem << "\n";
         return GRAB_FAILED;
     }
-    const std::string section = ScanSection(options.Section);
-    const std::string name = settings.ReadString(section, "Name", "");
-    if (const std::string problem = settings.LastReadProblem(); !problem.empty()) {
-        err << problem << "\n";
-        return GRAB_FAILED;
-    }
+    std::string problem;
+    const std::string name = ScanProviderName(settings, options.Section, problem);
     if (name.empty()) {
-        err << "No scan section " << options.Section << " (no \"Name\" in [" << section << "] of "
-            << folders.SettingsFile() << ")\n";
+        err << problem << "\n";
         return GRAB_FAILED;
     }
     const int hourBias = ReadHourBias(settings, name);

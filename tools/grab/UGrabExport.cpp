@@ -11,7 +11,6 @@
 #include "UHtmlExport.h"
 #include "ULabelOrder.h"
 #include "ULocaleFacts.h"
-#include "UProgramVersion.h"
 #include "UProviderLoad.h"
 #include "UProviderOutput.h"
 #include "USettingsFile.h"
@@ -69,23 +68,11 @@ std::vector<TSelectedChannel> FirstRootChannels(TEpgStore& store, const TSetting
     return channels;
 }
 
-/// What the XMLTV writer takes for a loaded guide: the provider section of the loaded provider, the program's
-/// generator name, the bias the load gave.
-TXmltvOptions XmltvExportOptions(const TEpgStore& store, int hourBias, const TSettingsFile& settings)
-{
-    TXmltvOptions options;
-    options.ProviderName = store.ProviderName;
-    options.Generator = std::string(PROGRAM_GENERATOR);
-    options.Output = ReadProviderOutput(settings, store.ProviderName);
-    options.HourBias = hourBias;
-    return options;
-}
-
 /// The XMLTV document on `out` in place of a file ("--out -"); nothing is printed after it.
 TFileResult PrintXmltv(const TEpgStore& store, const std::vector<TSelectedChannel>& channels, int hourBias,
                        const TSettingsFile& settings, std::ostream& out, std::ostream& err)
 {
-    const TXmltvText document = ComposeXmltv(store, channels, XmltvExportOptions(store, hourBias, settings));
+    const TXmltvText document = ComposeXmltv(store, channels, XmltvOptionsFor(store, settings, hourBias));
     if (!document.Problem.empty())
         return TFileResult::Failure("orbilista-grab: no XMLTV document: " + document.Problem);
     out << document.Text << std::flush;
@@ -153,7 +140,7 @@ TFileResult WriteExport(TExportFormat format, const TEpgStore& store, const std:
     case TExportFormat::Xmltv: {
         if (target == STANDARD_OUTPUT) return PrintXmltv(store, channels, hourBias, settings, out, err);
         const TXmltvWriteResult result =
-            WriteXmltv(store, channels, XmltvExportOptions(store, hourBias, settings), target);
+            WriteXmltv(store, channels, XmltvOptionsFor(store, settings, hourBias), target);
         if (result.Ok) {
             for (const std::string& notice : XmltvNotices(result.Counts, target))
                 err << notice << "\n";

@@ -3,7 +3,9 @@
 
 #include "UAtomicFile.h"
 #include "UFolders.h"
+#include "UProgramVersion.h"
 #include "URegularFile.h"
+#include "UScanSections.h"
 #include "USettingsFile.h"
 #include "USettingsNames.h"
 #include "UTvGrabConfig.h"
@@ -35,17 +37,8 @@ fs::path GuideFileOf(const TTvGrabConfig& config, std::string& error)
         return {};
     }
     const TSettingsFile settings(settingsFile);
-    const std::string section = ScanSection(config.Section);
-    const std::string name = settings.ReadString(section, "Name", "");
-    if (const std::string problem = settings.LastReadProblem(); !problem.empty()) {
-        error = problem;
-        return {};
-    }
-    if (name.empty()) {
-        error = "No scan section " + std::to_string(config.Section) + " (no \"Name\" in [" + section + "] of " +
-                settingsFile.string() + ")";
-        return {};
-    }
+    const std::string name = ScanProviderName(settings, config.Section, error);
+    if (name.empty()) return {};
     return folders.DataFile(name + ".xmltv");
 }
 
@@ -173,7 +166,7 @@ int RunTvGrab(const TTvGrabOptions& options, const TTvGrabEnvironment& environme
         out << TvGrabUsage();
         return TV_GRAB_OK;
     case TTvGrabAction::Version:
-        out << "tv_grab_zz_orbilista " << ORBILISTA_VERSION << "\n";
+        out << "tv_grab_zz_orbilista " << PROGRAM_VERSION << "\n";
         return TV_GRAB_OK;
     case TTvGrabAction::Description:
         out << TvGrabDescription() << "\n";
