@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
     g++ clang clang-format clang-tidy cmake ninja-build ccache make
-    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libhowardhinnant-date-dev tzdata
+    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libhowardhinnant-date-dev tzdata libdvbpsi-dev
     qt6-base-dev
     fonts-liberation fonts-dejavu-core
     xvfb xauth

@@ -40,6 +40,21 @@ TEpgStore::TEpgStore()
     Reset(0.0);
 }
 
+void TRefusedRecords::Clear() noexcept
+{
+    m_programs.clear();
+    m_summaries.clear();
+}
+
+void TRefusedRecords::Note(std::unordered_set<std::uint32_t>& ids, std::uint32_t id) noexcept
+{
+    try {
+        ids.insert(id);
+    } catch (...) {
+        // no memory to remember the id: the count comes out low, the guide itself is not touched
+    }
+}
+
 void TEpgStore::AddResetHook(TResetHook hook)
 {
     if (hook) m_resetHooks.push_back(std::move(hook));
@@ -76,6 +91,7 @@ void TEpgStore::Reset(double now)
     // Lookup lists and bookmarks emptied.
     ProgramIdList.Clear();
     SummaryIdList.Clear();
+    Refused.Clear();
     ThemeNames.clear();
     ThemeGroupStarts.clear();
     RunHooks(TResetStep::Bookmarks);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 /// Programme numbers of one channel.
@@ -55,6 +56,29 @@ struct TSummary
     std::uint32_t ProgramId = 0;
     std::string Text;
     std::string BroadcastText; ///< as broadcast where the cleaning changed more than the ends; else empty
+};
+
+/// What the store had no room for during a scan, programmes and summaries, each counted once per id (a carousel
+/// brings them round again). Channels need no count: a channel table holds at most 255 of them in either
+/// format (MediaHighway fits 186 entries in a section, Digital+ counts them in one byte). The title side writes
+/// the programmes, the summary side the summaries; the main thread reads them once every capture filter is
+/// removed.
+class TRefusedRecords
+{
+public:
+    void NoteProgram(std::uint32_t id) noexcept { Note(m_programs, id); }
+    void NoteSummary(std::uint32_t id) noexcept { Note(m_summaries, id); }
+
+    std::size_t Programs() const noexcept { return m_programs.size(); }
+    std::size_t Summaries() const noexcept { return m_summaries.size(); }
+    bool Any() const noexcept { return Programs() + Summaries() > 0; }
+    void Clear() noexcept;
+
+private:
+    static void Note(std::unordered_set<std::uint32_t>& ids, std::uint32_t id) noexcept;
+
+    std::unordered_set<std::uint32_t> m_programs;
+    std::unordered_set<std::uint32_t> m_summaries;
 };
 
 /// The steps of a reset that empty state owned elsewhere; each registered hook is called once per step.
@@ -112,8 +136,9 @@ public:
     /// MediaHighway theme names, 15 broadcast bytes each; kept across resets.
     std::array<TThemeName, THEME_COUNT> ThemeTable{};
 
-    TIdList ProgramIdList; ///< duplicate test while decoding; programme number = first position + 1
-    TIdList SummaryIdList; ///< Digital+ summary ids; entry i-1 belongs to Summaries[i]
+    TIdList ProgramIdList;   ///< duplicate test while decoding; programme number = first position + 1
+    TIdList SummaryIdList;   ///< Digital+ summary ids; entry i-1 belongs to Summaries[i]
+    TRefusedRecords Refused; ///< records the scan found but the store could not hold; emptied by a reset
     std::vector<std::string> ThemeNames;
     std::vector<int> ThemeGroupStarts; ///< position in ThemeNames of each theme group's name
 

@@ -303,7 +303,10 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
         if (store.ProgramIdList.Contains(program.EventKey)) continue; // a later pass: stored already
 
         const std::uint16_t number = store.AppendProgram();
-        if (number == 0) continue; // the store is full; the end of the carousel is still watched for
+        if (number == 0) { // the store is full; the end of the carousel is still watched for
+            store.Refused.NoteProgram(program.EventKey);
+            continue;
+        }
         const std::uint32_t key = program.EventKey;
         store.Programs[number] = std::move(program);
         try {
@@ -349,6 +352,7 @@ void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept
             return; // no memory for the text: the section is taken again when it comes round
         }
         const std::uint16_t number = store.AppendSummary();
+        if (number == 0) store.Refused.NoteSummary(id);
         if (number != 0) {
             store.Summaries[number].ProgramId = id;
             store.Summaries[number].Text = std::move(text);

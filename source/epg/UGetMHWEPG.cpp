@@ -74,7 +74,10 @@ void DecodeTitle(TEpgStore& store, TSection section) noexcept
     if (store.ProgramIdList.Contains(programId)) return; // every programme is stored once
 
     const std::uint16_t number = store.AppendProgram();
-    if (number == 0) return; // the store is full
+    if (number == 0) { // the store is full
+        store.Refused.NoteProgram(programId);
+        return;
+    }
     auto& program = store.Programs[number];
     program.ChannelIndex = channel;
     program.ThemeIndex = theme;
@@ -129,7 +132,10 @@ void DecodeSummary(TEpgStore& store, TSection section) noexcept
     }
 
     const std::uint16_t number = store.AppendSummary();
-    if (number == 0) return; // the store is full
+    if (number == 0) { // the store is full
+        store.Refused.NoteSummary(programId);
+        return;
+    }
     store.Summaries[number].ProgramId = programId;
     store.Summaries[number].Text = std::move(text);
 }
