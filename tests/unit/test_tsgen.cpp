@@ -41,7 +41,8 @@ TGuideDescription FixtureGuide()
 // Models of the receiving side, written from the wire rules, not from any decoder code.
 
 /// Reassembles sections by the standard TS rules, strictly: a pointer field must end the section in progress
-/// exactly, a packet without a unit start must continue a section, and only stuffing may follow the last section.
+/// exactly and point at a section's first byte, a packet without a unit start must continue a section or hold
+/// stuffing only, and only stuffing may follow the last section.
 struct TReassembly
 {
     std::map<std::uint16_t, std::vector<TSection>> Sections;
@@ -97,16 +98,15 @@ TReassembly Reassemble(std::span<const TTsPacket> packets)
             if (s.InSection && (!take(target) || pos != target))
                 fail(n, "the pointer field does not end the section in progress");
             pos = target; // with no section in progress, the bytes before the target are skipped
+            if (pos == TTsFormat::PAYLOAD_SIZE || payload[pos] == TTsFormat::STUFFING)
+                fail(n, "a unit start where no section starts");
             while (pos < TTsFormat::PAYLOAD_SIZE && payload[pos] != TTsFormat::STUFFING) {
                 s.InSection = true;
                 if (!take(TTsFormat::PAYLOAD_SIZE)) break;
             }
         } else if (s.InSection) {
             take(TTsFormat::PAYLOAD_SIZE);
-        } else {
-            fail(n, "a packet without a unit start outside a section");
-            continue;
-        }
+        } // else no section goes on and none starts: the packet must hold stuffing only
         for (; !s.InSection && pos < TTsFormat::PAYLOAD_SIZE; ++pos)
             if (payload[pos] != TTsFormat::STUFFING) fail(n, "bytes after the last section are not stuffing");
     }

@@ -43,16 +43,17 @@ bool TTsPacketizer::Add(std::span<const std::uint8_t> section)
         Place(section);
         return true;
     }
-    for (;;) {
-        ClosePacket(); // while packets are owed stuffing, this pays one of them off
+    ClosePacket(); // while packets are owed stuffing, this pays one of them off
+    // A section that cannot go into a packet still owed stuffing (it would span, or end the packet on a byte
+    // other than 0xFF) waits behind stuffing-only packets until none is owed.
+    while (m_stuffedOwed > 0 && !CanStartAt(1, section))
+        EmitStuffing();
+    if (CanStartAt(1, section)) {
         OpenPacket(0);
-        if (CanStartAt(1, section)) break;
-        if (m_stuffedOwed == 0) {
-            // It would end exactly at the end of a packet with a byte that is not stuffing: one byte later.
-            OpenPacket(1);
-            assert(CanStartAt(2, section));
-            break;
-        }
+    } else {
+        // It would end exactly at the end of a packet with a byte that is not stuffing: one byte later.
+        OpenPacket(1);
+        assert(CanStartAt(2, section));
     }
     Place(section);
     return true;
@@ -61,10 +62,8 @@ bool TTsPacketizer::Add(std::span<const std::uint8_t> section)
 void TTsPacketizer::Finish()
 {
     ClosePacket();
-    while (m_stuffedOwed > 0) {
-        OpenPacket(0);
-        ClosePacket();
-    }
+    while (m_stuffedOwed > 0)
+        EmitStuffing();
 }
 
 std::vector<TTsPacket> TTsPacketizer::TakePackets()
@@ -122,6 +121,14 @@ void TTsPacketizer::ClosePacket()
     std::fill(m_payload.begin() + static_cast<std::ptrdiff_t>(m_fill), m_payload.end(), F::STUFFING);
     Emit(m_payload, true);
     m_open = false;
+}
+
+void TTsPacketizer::EmitStuffing()
+{
+    assert(!m_open);
+    // No section starts here, so there is no unit start and no pointer field: stuffing from the first byte.
+    m_payload.fill(F::STUFFING);
+    Emit(m_payload, false);
 }
 
 void TTsPacketizer::Emit(TTsPayload payload, bool unitStart)

@@ -1,18 +1,28 @@
 // Cuts the sections of one PID into 188-byte transport-stream packets, and interleaves the packets of several
 // PIDs with null packets and an unrelated PID into a recording.
 //
+// The packets keep the transport-stream rules, so any demuxer reads the sections back: a packet has
+// payload_unit_start_indicator set exactly when a section starts in it, and its pointer field (the first payload
+// byte) then gives the offset of that section's first byte; a packet in which no section starts (the continuation
+// of a section, or stuffing only) has the flag clear and no pointer field; only stuffing (0xFF) follows the last
+// section in a packet.
+//
 // The capture library hands a filter the payloads of its PID without their headers, one to five consecutive
 // payloads in one call, so the receiver cannot see where sections start. Its section assembler takes the first
 // byte of a call for a pointer field when a section is in progress and the rest of that section ends within the
 // call, unless the call's last byte is stuffing (0xFF); the title assembler takes it for one whenever a section
-// is in progress. The packing keeps every call, however the payloads are grouped, decodable:
+// is in progress. With no section in progress it skips everything up to a table id. The packing keeps every call,
+// however the payloads are grouped, decodable:
 //
-// - a section starts only in a packet that does not continue another section (that packet has
-//   payload_unit_start_indicator set and a pointer field of 0), and at most 181 bytes into the payload, so that
-//   its first three bytes lie in one packet;
+// - a section starts only in a packet that does not continue another section (that packet has a pointer field of
+//   0, or of 1 before one stuffing byte, see below), and at most 181 bytes into the payload, so that its first
+//   three bytes lie in one packet;
 // - a packet in which a section continuing from earlier packets ends is stuffed to its end, and so are the four
-//   packets after it (a call may run on into them); a section that would end exactly at the end of such a packet
-//   with a byte other than 0xFF starts one byte later instead (pointer field 1, one stuffing byte);
+//   packets after it (a call may run on into them); where no section fits into those packets, they carry
+//   stuffing only, from their first byte;
+// - a section that crosses packets, or lies in a packet owed stuffing, never ends exactly at the packet's end on
+//   a byte other than 0xFF; a section that crosses packets starts one byte later instead (pointer field 1, one
+//   stuffing byte);
 // - with spanning off (the title PID), no section crosses a packet boundary at all.
 #pragma once
 
@@ -69,13 +79,14 @@ private:
     void OpenPacket(std::size_t pointer);
     void Place(std::span<const std::uint8_t> section);
     void ClosePacket();
+    void EmitStuffing();
     void Emit(TTsPayload payload, bool unitStart);
 
     TPidPackets m_packets;
     TPacketizerOptions m_options;
     std::mt19937 m_random;
     std::array<std::uint8_t, TTsFormat::PAYLOAD_SIZE> m_payload{};
-    bool m_open = false; ///< m_payload is a packet with a pointer field, not yet emitted
+    bool m_open = false; ///< m_payload is a packet with a pointer field and a section start, not yet emitted
     std::size_t m_fill = 0;
     std::size_t m_stuffedOwed = 0; ///< packets still to end in stuffing after a section's end
 };
