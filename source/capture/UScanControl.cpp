@@ -55,6 +55,24 @@ std::string ScanCounts(const TScanProgress& progress)
            ", descriptions " + std::to_string(progress.Descriptions);
 }
 
+std::string RefusedNotice(std::size_t programs, std::size_t summaries)
+{
+    // The count and "dropped" come first: the status bar panel shows little more than that.
+    const auto counted = [](std::size_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    const std::string limit = std::to_string(TEpgStore::MAX_RECORDS);
+    if (programs != 0 && summaries != 0)
+        return counted(programs, "programme", "programmes") + " and " + counted(summaries, "summary", "summaries") +
+               " dropped: the guide holds at most " + limit + " of each";
+    if (programs != 0)
+        return counted(programs, "programme", "programmes") + " dropped: the guide holds at most " + limit +
+               " programmes";
+    if (summaries != 0)
+        return counted(summaries, "summary", "summaries") + " dropped: the guide holds at most " + limit + " summaries";
+    return {};
+}
+
 const char* PhaseName(TScanPhase phase)
 {
     switch (phase) {
@@ -229,6 +247,9 @@ TScanEnd TScanControl::EndScan()
     // After DVBClose no callback can reach the decoders or the section filter any more.
     RemoveFilters();
     CloseCard();
+    // What the store could not hold is counted now: the reload of the saved guide resets the store.
+    end.RefusedPrograms = m_store.Refused.Programs();
+    end.RefusedSummaries = m_store.Refused.Summaries();
     // Clean, order and match the guide before it is written; the file holds the times without the bias, so
     // the one the decoder added is the one taken off.
     FinaliseGuide(m_store, m_hourBias);

@@ -69,7 +69,15 @@ struct TScanEnd
     std::string XmltvPath;
     TFileResult Xmltv;
     TXmltvCounts XmltvCounts;
+    /// Programmes and summaries the scan found but the store had no room for (at most TEpgStore::MAX_RECORDS
+    /// of each); the guide written holds the rest (see RefusedNotice).
+    std::size_t RefusedPrograms = 0;
+    std::size_t RefusedSummaries = 0;
 };
+
+/// One sentence saying how many programmes and summaries were dropped because the guide was full, with the limit:
+/// "465 programmes dropped: the guide holds at most 65535 programmes". Empty when nothing was dropped.
+std::string RefusedNotice(std::size_t programs, std::size_t summaries);
 
 class TScanControl
 {

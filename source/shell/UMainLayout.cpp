@@ -56,6 +56,8 @@ void TStatusPanels::SetText(int panel, const QString& text)
     QLabel& label = m_panels.at(static_cast<std::size_t>(panel));
     label.setText(text);
     label.setAccessibleDescription(text);
+    // A text longer than its panel is cut at the panel's edge; the tooltip shows all of it.
+    label.setToolTip(text);
 }
 
 QString TStatusPanels::Text(int panel) const

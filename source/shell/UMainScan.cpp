@@ -64,6 +64,11 @@ void TForm1::ScanEnd()
     // The bookmarks, then the saved guide loaded back so that the views show it as saved.
     MarkBookmarks();
     BuildProviderMenu();
+    // The reload has put the totals of the saved guide in the status bar; what a full store dropped goes beside
+    // them, in the panel the scan's description count held.
+    if (const std::string notice = RefusedNotice(end.RefusedPrograms, end.RefusedSummaries);
+        end.Written && !notice.empty())
+        StatusBar1.SetText(2, QString::fromLatin1(notice));
     m_scan.FinishScan();
 }
 

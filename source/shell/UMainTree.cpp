@@ -23,6 +23,22 @@ void TForm1::ConnectTree()
             [this](int column) { ProgramListColumnClick(column); });
 }
 
+namespace {
+
+/// Sets the bar's value with one queued repaint of the bar alone. QProgressBar::setValue repaints at once, and a
+/// synchronous repaint paints every dirty region of the window with it (the list and the description a click has
+/// just changed), then again when the event loop comes round; with updates off it only marks the value, and
+/// turning them on again queues the update that Qt coalesces with the others.
+void ShowProgress(QProgressBar& bar, int value)
+{
+    if (bar.value() == value) return;
+    bar.setUpdatesEnabled(false);
+    bar.setValue(value);
+    bar.setUpdatesEnabled(true);
+}
+
+} // namespace
+
 QIcon MakeBallIcon(const QColor& colour)
 {
     QPixmap pixmap(16, 16);
@@ -133,12 +149,14 @@ void TForm1::ShowRows()
 
 void TForm1::ProgramListSelectItem(QTreeWidgetItem* row)
 {
-    DescText.clear();
-    ProgressBar1.setValue(0);
-    if (!row) return;
+    if (!row) {
+        DescText.clear();
+        ShowProgress(ProgressBar1, 0);
+        return;
+    }
     const std::uint16_t program = RowProgram(*row);
     DescText.setPlainText(QString::fromLatin1(DescriptionText(Store, program)));
-    ProgressBar1.setValue(ProgressPercent(Store, program, m_services.Clock.Now()));
+    ShowProgress(ProgressBar1, ProgressPercent(Store, program, m_services.Clock.Now()));
 }
 
 void TForm1::ProgramListColumnClick(int column)

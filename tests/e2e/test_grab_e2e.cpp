@@ -13,6 +13,9 @@
 #include "UVdrDataReader.h"
 #include "UZoneSuffix.h"
 
+#include "UCarouselGuide.h"
+
+#include "../support/UOverfullCarousel.h"
 #include "../support/URecordingCuts.h"
 #include "../support/UTempFolder.h"
 
@@ -329,6 +332,30 @@ TEST(GrabEndToEnd, ScansDigitalPlusThroughItsThreePhases)
             ExpectSameFile(program.Folder.Read("orbilista/Digital+.xml"),
                            ExpectedGuideFile(guide, DigitalPlusForm(guide)));
         }
+    }
+}
+
+TEST(GrabEndToEnd, AGuideFullerThanTheStoreKeepsWhatFitsAndSaysHowManyWereDropped)
+{
+    // 465 programmes more than the store holds: the last ones the carousel sends find no room.
+    constexpr std::size_t programmes = TEpgStore::MAX_RECORDS + 465;
+    constexpr std::size_t firstHalf = programmes / 2;
+    const TProgramFolder program("Canal Demo", OverfullCarousel::Recording(programmes, Today()));
+    // What fits: the first half whole, then the second in the order the carousel sends it.
+    TGuideDescription kept = OverfullCarousel::Half(0, firstHalf, Today());
+    const TGuideDescription second = OverfullCarousel::Half(firstHalf, programmes - firstHalf, Today());
+    const std::vector<std::size_t> order = BroadcastOrder(second.Programmes);
+    for (std::size_t i = 0; kept.Programmes.size() < TEpgStore::MAX_RECORDS; ++i)
+        kept.Programmes.push_back(second.Programmes[order[i]]);
+    const std::string expected = ExpectedGuideFile(kept, MediaHighwayForm(kept));
+    const std::string notice = "465 programmes dropped: the guide holds at most 65535 programmes\n";
+    for (const char* arguments : {"--timeout 60 1", "--timeout 60 --quiet 1"}) {
+        SCOPED_TRACE(arguments);
+        const TGrabRun run = program.Grab(arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out, (program.Folder / "orbilista" / "Canal Demo.xml").string() + "\n");
+        EXPECT_NE(run.Err.find(notice), std::string::npos) << run.Err;
+        ExpectSameFile(program.Folder.Read("orbilista/Canal Demo.xml"), expected);
     }
 }
 

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -89,6 +91,64 @@ TEST_F(TProviderTest, TheStoredProviderIsLoadedAndShown)
     form.ChannelTree.setCurrentItem(provider->child(0));
     form.ProgramListColumnClick(2);
     EXPECT_EQ(form.ProgramList.topLevelItem(0)->text(2), QStringLiteral("Before"));
+}
+
+/// Counts the paint events of every widget while it is installed on the application.
+struct TPaintCounter : QObject
+{
+    std::map<const QObject*, int> Paints;
+    TPaintCounter() { QApplication::instance()->installEventFilter(this); }
+    ~TPaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+    TPaintCounter(const TPaintCounter&) = delete;
+    TPaintCounter& operator=(const TPaintCounter&) = delete;
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++Paints[object];
+        return false;
+    }
+    int Total() const
+    {
+        int total = 0;
+        for (const auto& [object, count] : Paints)
+            total += count;
+        return total;
+    }
+};
+
+TEST_F(TProviderTest, AClickPaintsNothingAtOnceAndTheNextPaintShowsTheNewProgress)
+{
+    // A shown window: a synchronous repaint in a click would paint every region the click has made dirty there and
+    // then, the whole list and description with it, and once more when the event loop comes round.
+    Folder.Write("orbilista/Canal.xml", GUIDE);
+    Settings("[Main]\r\nProvider=" + Data("Canal.xml") + "\r\n");
+    TForm1& form = Start();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    const QTreeWidgetItem* provider = form.ChannelTree.topLevelItem(0);
+    ASSERT_EQ(form.ProgressBar1.value(), 50);
+    struct TClick
+    {
+        const char* Name;
+        std::function<void()> Click;
+        int Progress;
+    };
+    const TClick clicks[] = {
+        {"a channel without a running programme", [&] { form.ChannelTree.setCurrentItem(provider->child(1)); }, 0},
+        {"the channel with the running programme", [&] { form.ChannelTree.setCurrentItem(provider->child(0)); }, 50},
+        {"an ended row", [&] { form.ProgramList.setCurrentItem(form.ProgramList.topLevelItem(0)); }, 0},
+        {"the running row", [&] { form.ProgramList.setCurrentItem(form.ProgramList.topLevelItem(1)); }, 50},
+    };
+    for (const TClick& click : clicks) {
+        SCOPED_TRACE(click.Name);
+        TPaintCounter counter;
+        click.Click();
+        EXPECT_EQ(counter.Total(), 0);
+        EXPECT_EQ(form.ProgressBar1.value(), click.Progress);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.Paints[&form.ProgressBar1], 1);
+        EXPECT_EQ(counter.Paints[form.ProgramList.viewport()], 1);
+    }
 }
 
 TEST_F(TProviderTest, AnHourBiasItemReloadsTheProviderShifted)

@@ -3,6 +3,7 @@
 #include "UFakeCard.h"
 #include "UFakeServices.h"
 
+#include "../support/UOverfullCarousel.h"
 #include "../support/UTempFolder.h"
 #include "UDplusRecording.h"
 #include "UGuideDescription.h"
@@ -121,6 +122,30 @@ TEST_F(TScanWindowTest, ChannelIdsThatCannotBeWrittenBesideTheGuideAreSaid)
         << Dialogs.Messages[0].toStdString();
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "orbilista" / "Canal Demo.xmltv"));
     EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), 4);
+}
+
+TEST_F(TScanWindowTest, AScanFullerThanTheStoreSaysInTheStatusBarHowManyWereDropped)
+{
+    const std::string overfull = OverfullCarousel::Recording(TEpgStore::MAX_RECORDS + 465, {2025, 3, 5}, 3);
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(overfull);
+    Form->Timer2Timer();
+    ASSERT_FALSE(Form->CardOpen());
+    // The guide as saved is shown, with what did not fit beside its totals; no dialog stops an automatic scan.
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : 65535"));
+    const QString notice = QStringLiteral("465 programmes dropped: the guide holds at most 65535 programmes");
+    EXPECT_EQ(Panel(2), notice);
+    EXPECT_EQ(Form->StatusBar1.findChildren<QLabel*>().at(2)->toolTip(), notice);
+    EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
+    EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), OverfullCarousel::CHANNELS);
+
+    // The next scan that finds room for everything leaves the panel as usual.
+    Form->Scan1.actions()[0]->trigger();
+    Card.Deliver(Recording);
+    Form->Timer2Timer();
+    ASSERT_FALSE(Form->CardOpen());
+    EXPECT_EQ(Panel(1), QStringLiteral("  Events : %1").arg(Guide.Programmes.size()));
+    EXPECT_EQ(Panel(2), QString());
 }
 
 TEST_F(TScanWindowTest, AScanItemDuringAScanRestartsIt)

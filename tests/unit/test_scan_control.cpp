@@ -193,3 +193,26 @@ TEST_F(TScanControlTest, TheScanEndWritesTheXmltvFileBesideTheGuideAndReportsIts
         }
     }
 }
+
+TEST(RefusedNotice, SaysWhatWasDroppedWithTheLimitInOneSentence)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::size_t Programs;
+        std::size_t Summaries;
+        std::string Notice;
+    };
+    const TRow rows[] = {
+        {"nothing dropped", 0, 0, ""},
+        {"one programme", 1, 0, "1 programme dropped: the guide holds at most 65535 programmes"},
+        {"programmes", 465, 0, "465 programmes dropped: the guide holds at most 65535 programmes"},
+        {"one summary", 0, 1, "1 summary dropped: the guide holds at most 65535 summaries"},
+        {"one of each", 1, 1, "1 programme and 1 summary dropped: the guide holds at most 65535 of each"},
+        {"both", 1470, 12, "1470 programmes and 12 summaries dropped: the guide holds at most 65535 of each"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(RefusedNotice(row.Programs, row.Summaries), row.Notice);
+    }
+}

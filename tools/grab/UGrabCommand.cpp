@@ -205,6 +205,10 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     // The guide stands without the channel ids beside it; that they are missing is said, the grab still succeeds.
     if (!end.Save.Warning.empty()) err << end.Save.Warning << "\n";
     if (end.Written && end.LeftOut != 0) err << LeftOutNotice(end.LeftOut, end.GuidePath) << "\n";
+    // A full store is a loss the user must hear of, --quiet or not; the guide it holds stands and the grab succeeds.
+    if (const std::string notice = RefusedNotice(end.RefusedPrograms, end.RefusedSummaries);
+        end.Written && !notice.empty())
+        err << notice << "\n";
     // stdout keeps naming the guide file alone (the XMLTV file lies beside it as ProviderName.xmltv); a failed
     // XMLTV write fails the grab like the guide file's, though the guide file stays written and named.
     if (!end.Xmltv.Ok) err << end.Xmltv.Message << "\n";
