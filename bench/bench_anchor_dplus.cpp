@@ -218,10 +218,12 @@ double TimeOurs(const std::vector<TPidInput>& inputs, TEpgStore& store, TOurResu
     const auto start = TClock::now();
     TDplusDecoder decoder(store);
     for (const auto& input : inputs) {
+        const auto t0 = TClock::now();
         decoder.SetUpSectionFilter(input.TableIds);
         for (const auto& call : input.Calls)
             decoder.OnData(call.data(), static_cast<std::int32_t>(call.size()));
         decoder.ReleaseSectionFilter();
+        if (std::getenv("PIDTIME")) std::fprintf(stderr, "pid %u %.2f\n", input.Pid, MillisecondsSince(t0));
     }
     const double ms = MillisecondsSince(start);
     result = {store.ChannelCount, store.ProgramCount, store.SummaryCount,

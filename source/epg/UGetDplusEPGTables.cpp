@@ -44,9 +44,15 @@ TByteReader ReaderAt(TDplusSection section, std::size_t offset) noexcept
     return r;
 }
 
+/// The bytes as text, one Latin-1 character each.
+std::string_view CharsOf(std::span<const std::uint8_t> bytes) noexcept
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 std::string TextOf(std::span<const std::uint8_t> bytes)
 {
-    return std::string(bytes.begin(), bytes.end());
+    return std::string(CharsOf(bytes));
 }
 
 /// Two BCD digits, tens in the high nibble.
@@ -295,7 +301,7 @@ void FillProgram(Tprogram& slot, const Tprogram& fields, std::span<const std::ui
     slot.StartTime = fields.StartTime;
     slot.BroadcastTitle.clear();
     slot.BroadcastTheme.clear();
-    slot.Title.assign(title.begin(), title.end());
+    slot.Title.assign(CharsOf(title));
     slot.ThemeText = themeText;
 }
 
@@ -415,11 +421,11 @@ void JoinSummaryTexts(const TSummaryTexts& texts, std::string& text)
     for (std::size_t i = 0; i < texts.Count; ++i)
         size += texts.Texts[i].size();
     text.reserve(size);
-    text.append(texts.Texts[0].begin(), texts.Texts[0].end());
+    text += CharsOf(texts.Texts[0]);
     text += lineBreak;
     for (std::size_t i = 1; i < texts.Count; ++i) {
         text += lineBreak;
-        text.append(texts.Texts[i].begin(), texts.Texts[i].end());
+        text += CharsOf(texts.Texts[i]);
     }
 }
 
