@@ -79,16 +79,19 @@ const std::string* StoredThemeName(const TEpgStore& store, std::optional<long lo
     return &store.ThemeNames[static_cast<std::size_t>(*position)];
 }
 
-/// Group name, a blank and theme name, in lower case. A group or name the theme table did not give leaves its
-/// part empty.
-std::string ThemeText(const TEpgStore& store, std::optional<long long> groupStart, int theme)
+/// Group name, a blank and theme name, in lower case, written into `text` (one allocation at most). A group or
+/// name the theme table did not give leaves its part empty. Throws only when out of memory.
+void WriteThemeText(const TEpgStore& store, std::optional<long long> groupStart, int theme, std::string& text)
 {
     const std::string* group = StoredThemeName(store, groupStart);
     const std::string* name = StoredThemeName(store, groupStart ? std::optional(*groupStart + theme) : std::nullopt);
-    std::string text = group ? *group : std::string();
+    text.clear();
+    text.reserve((group ? group->size() : 0) + 1 + (name ? name->size() : 0));
+    if (group) text += *group;
     text += ' ';
     if (name) text += *name;
-    return FoldLatin1(text);
+    for (auto& c : text)
+        c = static_cast<char>(FoldLatin1(static_cast<unsigned char>(c)));
 }
 
 /// The position in ThemeNames of the name of theme group g, if the theme table had that group.
@@ -256,37 +259,24 @@ bool IsValidDplusEventSection(TDplusSection section) noexcept
 
 namespace {
 
-/// The theme texts of one event section: every record names its theme by one byte within the section's group,
-/// so each text is built and folded once per section and copied into the records that use it.
-class TSectionThemeTexts
+/// The numbers of one event record, as the programme keeps them.
+struct TEventFields
 {
-public:
-    TSectionThemeTexts(const TEpgStore& store, std::optional<long long> groupStart) noexcept
-        : m_store(store), m_groupStart(groupStart)
-    {}
-
-    /// The text for the theme byte `mark` (0xC0 + theme within the group); throws only when out of memory.
-    const std::string& Text(std::uint8_t mark)
-    {
-        if (m_position[mark] == 0) {
-            m_texts.push_back(ThemeText(m_store, m_groupStart, mark - LONG_TEXT_BASE));
-            m_position[mark] = static_cast<std::uint16_t>(m_texts.size());
-        }
-        return m_texts[m_position[mark] - 1u];
-    }
-
-private:
-    const TEpgStore& m_store;
-    std::optional<long long> m_groupStart;
-    std::array<std::uint16_t, 256> m_position{}; ///< per theme byte: its text's place in m_texts + 1; 0 = none yet
-    std::vector<std::string> m_texts;
+    std::uint8_t ChannelIndex = 0;
+    std::uint8_t Day = 0;
+    std::uint8_t Hour = 0;
+    std::uint8_t Minute = 0;
+    std::uint16_t Duration = 0;
+    std::uint32_t EventKey = 0;
+    std::uint32_t ProgramId = 0;
+    double StartTime = 0.0;
 };
 
 /// Fills a programme slot as a fresh record with these values would be: every field is set, so nothing of the
 /// record that used the slot before survives, and the texts are copied straight from the section. Throws only
 /// when out of memory.
-void FillProgram(Tprogram& slot, const Tprogram& fields, std::span<const std::uint8_t> title,
-                 const std::string& themeText)
+void FillProgram(Tprogram& slot, const TEventFields& fields, std::span<const std::uint8_t> title,
+                 const TEpgStore& store, std::optional<long long> groupStart, int theme)
 {
     slot.ChannelIndex = fields.ChannelIndex;
     slot.ThemeIndex = 0;
@@ -302,7 +292,7 @@ void FillProgram(Tprogram& slot, const Tprogram& fields, std::span<const std::ui
     slot.BroadcastTitle.clear();
     slot.BroadcastTheme.clear();
     slot.Title.assign(CharsOf(title));
-    slot.ThemeText = themeText;
+    WriteThemeText(store, groupStart, theme, slot.ThemeText);
 }
 
 } // namespace
@@ -313,7 +303,7 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
     TByteReader header = ReaderAt(section, EVENT_GROUP_OFFSET);
     const auto groupMark = header.U8(); // byte 7: 0xC0 + theme group of every event of the section
     if (header.Failed()) return;        // cannot happen after the check above
-    TSectionThemeTexts themes(store, GroupStart(store, groupMark - LONG_TEXT_BASE));
+    const auto groupStart = GroupStart(store, groupMark - LONG_TEXT_BASE);
 
     for (std::size_t at = FIRST_EVENT_RECORD; at + 1 < section.size();) {
         TByteReader r(section.subspan(at));
@@ -326,15 +316,15 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
         const auto duration = static_cast<std::uint16_t>(r.U16() >> 4); // bytes 8-9: minutes in the upper 12 bits
         const auto length = static_cast<std::size_t>(r.U8() - LONG_TEXT_BASE); // byte 10: 0xC0 + L
         const auto title = r.Bytes(length);                                    // byte 11: title
-        const auto themeMark = r.U8(); // byte 11+L: 0xC0 + theme within the group
-        const auto idLow = r.U8();     // byte 12+L: event id, low byte first
+        const int theme = r.U8() - LONG_TEXT_BASE; // byte 11+L: 0xC0 + theme within the group
+        const auto idLow = r.U8();                 // byte 12+L: event id, low byte first
         const auto idHigh = r.U8();
         r.Skip(1);              // byte 14+L: 0xFF
         if (r.Failed()) return; // cannot happen after the check above
         at += EVENT_FIXED_SIZE + length;
 
         // The numbers first: a record a later pass brings again is recognised by its key before any text is copied.
-        Tprogram fields;
+        TEventFields fields;
         fields.ChannelIndex = static_cast<std::uint8_t>(channel + 1); // channel byte 255 gives 0
         fields.Hour = hour;
         fields.Minute = minute;
@@ -365,7 +355,7 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
             continue;
         }
         try {
-            FillProgram(store.Programs[number], fields, title, themes.Text(themeMark));
+            FillProgram(store.Programs[number], fields, title, store, groupStart, theme);
             store.ProgramIdList.Append(key);
         } catch (...) {
             // No memory for the texts or the key: the record is lost, the carousel brings it again. (Without its
