@@ -44,13 +44,19 @@ public:
     const TTS184ToBitFilter* SectionFilter() const noexcept { return m_filter ? &*m_filter : nullptr; }
 
     /// The capture callback's body: payloads of the current PID, a whole number of 184-byte units. Without a
-    /// section filter the data is dropped.
+    /// section filter the data is dropped, and so it is at once when no table the filter's ids could bring is
+    /// still wanted (a complete table is never taken again, so there is nothing left to find).
     void OnData(const std::uint8_t* data, std::int32_t count) noexcept;
     /// One complete section, table id at offset 0, dispatched by table id to the decoder still wanted.
     void OnSection(std::span<const std::uint8_t> section) noexcept;
 
 private:
+    /// The tables the current filter's ids can bring, as CARRIES_* bits.
+    enum : std::uint8_t { CARRIES_CHANNELS = 1, CARRIES_THEMES = 2, CARRIES_EVENTS = 4, CARRIES_SUMMARIES = 8 };
+    bool IsAnyTableWanted() const noexcept;
+
     TEpgStore& m_store;
+    std::uint8_t m_tables = 0;
     std::atomic<int> m_hourBias{0};
     std::optional<TTS184ToBitFilter> m_filter;
 };

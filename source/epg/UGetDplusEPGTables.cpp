@@ -8,7 +8,9 @@
 #include "UEpgDates.h"
 #include "Unit_CRC32.h"
 
+#include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,9 +44,15 @@ TByteReader ReaderAt(TDplusSection section, std::size_t offset) noexcept
     return r;
 }
 
+/// The bytes as text, one Latin-1 character each.
+std::string_view CharsOf(std::span<const std::uint8_t> bytes) noexcept
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 std::string TextOf(std::span<const std::uint8_t> bytes)
 {
-    return std::string(bytes.begin(), bytes.end());
+    return std::string(CharsOf(bytes));
 }
 
 /// Two BCD digits, tens in the high nibble.
@@ -71,16 +79,19 @@ const std::string* StoredThemeName(const TEpgStore& store, std::optional<long lo
     return &store.ThemeNames[static_cast<std::size_t>(*position)];
 }
 
-/// Group name, a blank and theme name, in lower case. A group or name the theme table did not give leaves its
-/// part empty.
-std::string ThemeText(const TEpgStore& store, std::optional<long long> groupStart, int theme)
+/// Group name, a blank and theme name, in lower case, written into `text` (one allocation at most). A group or
+/// name the theme table did not give leaves its part empty. Throws only when out of memory.
+void WriteThemeText(const TEpgStore& store, std::optional<long long> groupStart, int theme, std::string& text)
 {
     const std::string* group = StoredThemeName(store, groupStart);
     const std::string* name = StoredThemeName(store, groupStart ? std::optional(*groupStart + theme) : std::nullopt);
-    std::string text = group ? *group : std::string();
+    text.clear();
+    text.reserve((group ? group->size() : 0) + 1 + (name ? name->size() : 0));
+    if (group) text += *group;
     text += ' ';
     if (name) text += *name;
-    return FoldLatin1(text);
+    for (auto& c : text)
+        c = static_cast<char>(FoldLatin1(static_cast<unsigned char>(c)));
 }
 
 /// The position in ThemeNames of the name of theme group g, if the theme table had that group.
@@ -246,6 +257,46 @@ bool IsValidDplusEventSection(TDplusSection section) noexcept
     return !r.Failed() && r.Remaining() == 0;
 }
 
+namespace {
+
+/// The numbers of one event record, as the programme keeps them.
+struct TEventFields
+{
+    std::uint8_t ChannelIndex = 0;
+    std::uint8_t Day = 0;
+    std::uint8_t Hour = 0;
+    std::uint8_t Minute = 0;
+    std::uint16_t Duration = 0;
+    std::uint32_t EventKey = 0;
+    std::uint32_t ProgramId = 0;
+    double StartTime = 0.0;
+};
+
+/// Fills a programme slot as a fresh record with these values would be: every field is set, so nothing of the
+/// record that used the slot before survives, and the texts are copied straight from the section. Throws only
+/// when out of memory.
+void FillProgram(Tprogram& slot, const TEventFields& fields, std::span<const std::uint8_t> title,
+                 const TEpgStore& store, std::optional<long long> groupStart, int theme)
+{
+    slot.ChannelIndex = fields.ChannelIndex;
+    slot.ThemeIndex = 0;
+    slot.Day = fields.Day;
+    slot.Hour = fields.Hour;
+    slot.Minute = fields.Minute;
+    slot.SummaryFlag = false;
+    slot.Duration = fields.Duration;
+    slot.EventKey = fields.EventKey;
+    slot.ProgramId = fields.ProgramId;
+    slot.SummaryIndex = 0;
+    slot.StartTime = fields.StartTime;
+    slot.BroadcastTitle.clear();
+    slot.BroadcastTheme.clear();
+    slot.Title.assign(CharsOf(title));
+    WriteThemeText(store, groupStart, theme, slot.ThemeText);
+}
+
+} // namespace
+
 void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) noexcept
 {
     if (section.empty() || section.back() != RECORD_END || !IsValidDplusEventSection(section)) return;
@@ -272,56 +323,107 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
         if (r.Failed()) return; // cannot happen after the check above
         at += EVENT_FIXED_SIZE + length;
 
-        Tprogram program;
-        try {
-            program.ChannelIndex = static_cast<std::uint8_t>(channel + 1); // channel byte 255 gives 0
-            program.Hour = hour;
-            program.Minute = minute;
-            program.Duration = duration;
-            program.Title = TextOf(title);
-            // In 64 bits: a bias near either end of int must not overflow when the hour is added to it.
-            program.StartTime = IncMinute(IncHour(DateOfMjd(mjd), std::int64_t{hour} + hourBias), minute);
-            program.Day = static_cast<std::uint8_t>(IsoDayOfWeek(program.StartTime));
-            program.ThemeText = ThemeText(store, groupStart, theme);
-            program.ProgramId = static_cast<std::uint32_t>(idHigh << 8 | idLow);
-            const TDateParts date = DecodeDate(program.StartTime);
-            const TTimeParts time = DecodeTime(program.StartTime);
-            // The channel number followed by day of month, hour and minute, two digits each.
-            program.EventKey = program.ChannelIndex * 1'000'000u +
-                               static_cast<std::uint32_t>(date.Day * 10'000 + time.Hour * 100 + time.Minute);
-        } catch (...) {
-            continue; // no memory for the texts: this record is lost, the carousel brings it again
-        }
+        // The numbers first: a record a later pass brings again is recognised by its key before any text is copied.
+        TEventFields fields;
+        fields.ChannelIndex = static_cast<std::uint8_t>(channel + 1); // channel byte 255 gives 0
+        fields.Hour = hour;
+        fields.Minute = minute;
+        fields.Duration = duration;
+        // In 64 bits: a bias near either end of int must not overflow when the hour is added to it.
+        fields.StartTime = IncMinute(IncHour(DateOfMjd(mjd), std::int64_t{hour} + hourBias), minute);
+        fields.Day = static_cast<std::uint8_t>(IsoDayOfWeek(fields.StartTime));
+        fields.ProgramId = static_cast<std::uint32_t>(idHigh << 8 | idLow);
+        const TDateParts date = DecodeDate(fields.StartTime);
+        const TTimeParts time = DecodeTime(fields.StartTime);
+        // The channel number followed by day of month, hour and minute, two digits each.
+        fields.EventKey = fields.ChannelIndex * 1'000'000u +
+                          static_cast<std::uint32_t>(date.Day * 10'000 + time.Hour * 100 + time.Minute);
+        const std::uint32_t key = fields.EventKey;
 
         // The carousel has come round twice when the first programme is seen for the third time; the very first
         // programme counts as its own first sighting.
-        const bool isFirst = store.ProgramCount == 0 || program.EventKey == store.Programs[1].EventKey;
+        const bool isFirst = store.ProgramCount == 0 || key == store.Programs[1].EventKey;
         if (isFirst && ++store.TitleRepeatCount == TITLE_SIGHTINGS_AT_END) {
             store.EventsWanted = false;
             return;
         }
-        if (store.ProgramIdList.Contains(program.EventKey)) continue; // a later pass: stored already
+        if (store.ProgramIdList.Contains(key)) continue; // a later pass: stored already
 
         const std::uint16_t number = store.AppendProgram();
         if (number == 0) { // the store is full; the end of the carousel is still watched for
-            store.Refused.NoteProgram(program.EventKey);
+            store.Refused.NoteProgram(key);
             continue;
         }
-        const std::uint32_t key = program.EventKey;
-        store.Programs[number] = std::move(program);
         try {
+            FillProgram(store.Programs[number], fields, title, store, groupStart, theme);
             store.ProgramIdList.Append(key);
         } catch (...) {
-            store.DropLastProgram(); // a programme the duplicate test cannot see would come in twice
+            // No memory for the texts or the key: the record is lost, the carousel brings it again. (Without its
+            // key the duplicate test could not see it, and it would come in twice.)
+            store.DropLastProgram();
         }
     }
 }
 
 // ---- summaries ------------------------------------------------------------------------------------------------
 
+namespace {
+
+/// The texts of a summary, in order: the first, the m more after 0xF0 + m, and the one after 0xF1.
+struct TSummaryTexts
+{
+    static constexpr std::size_t MOST = 1 + (0xFF - TEXT_COUNT_BASE) + 1;
+    std::array<std::span<const std::uint8_t>, MOST> Texts{};
+    std::size_t Count = 0;
+
+    void Add(std::span<const std::uint8_t> text) noexcept { Texts[Count++] = text; }
+};
+
+/// The texts as far as the section holds them: a text that does not fit ends the summary there (and a first
+/// text that does not fit leaves it without texts).
+TSummaryTexts ReadSummaryTexts(TByteReader& r) noexcept
+{
+    TSummaryTexts texts;
+    const auto first = r.Bytes(r.U8()); // byte 12: L0, then the first text
+    if (r.Failed()) return texts;
+    texts.Add(first);
+    const auto count = r.U8(); // then 0xF0 + m, m texts of a length byte and that many bytes
+    const int more = r.Failed() || count < TEXT_COUNT_BASE ? 0 : count - TEXT_COUNT_BASE;
+    for (int i = 0; i < more && !r.Failed(); ++i) {
+        const auto next = r.Bytes(r.U8());
+        if (!r.Failed()) texts.Add(next);
+    }
+    if (count >= TEXT_COUNT_BASE && !r.Failed() && r.U8() == LAST_TEXT_MARK) { // 0xF1: one more
+        const auto last = r.Bytes(r.U8());
+        if (!r.Failed()) texts.Add(last);
+    }
+    return texts;
+}
+
+/// The summary text: the first text and a line break, then each further text after a line break of its own.
+/// Written into `text` with one allocation at most; throws only when out of memory.
+void JoinSummaryTexts(const TSummaryTexts& texts, std::string& text)
+{
+    const std::string_view lineBreak = LINE_BREAK;
+    text.clear();
+    if (texts.Count == 0) return;
+    std::size_t size = lineBreak.size() * texts.Count;
+    for (std::size_t i = 0; i < texts.Count; ++i)
+        size += texts.Texts[i].size();
+    text.reserve(size);
+    text += CharsOf(texts.Texts[0]);
+    text += lineBreak;
+    for (std::size_t i = 1; i < texts.Count; ++i) {
+        text += lineBreak;
+        text += CharsOf(texts.Texts[i]);
+    }
+}
+
+} // namespace
+
 void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept
 {
-    if (section.size() <= CRC_SIZE || Crc32(section) != 0) return;
+    if (section.size() <= CRC_SIZE) return;
     // The texts end where the CRC begins; a text that does not fit ends the summary there.
     TByteReader r(section.first(section.size() - CRC_SIZE));
     r.Skip(3);                 // bytes 0-2: table id, flags and length
@@ -331,36 +433,27 @@ void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept
     if (r.Failed()) return;
     const auto id = static_cast<std::uint32_t>(idHigh << 8 | idLow);
 
-    if (!store.SummaryIdList.Contains(id)) {
-        std::string text;
-        try {
-            const auto first = r.Bytes(r.U8()); // byte 12: L0, then the first text
-            if (!r.Failed()) {
-                text = TextOf(first) + LINE_BREAK;
-                const auto count = r.U8(); // then 0xF0 + m, m texts of a length byte and that many bytes
-                const int more = r.Failed() || count < TEXT_COUNT_BASE ? 0 : count - TEXT_COUNT_BASE;
-                for (int i = 0; i < more && !r.Failed(); ++i) {
-                    const auto next = r.Bytes(r.U8());
-                    if (!r.Failed()) text += LINE_BREAK + TextOf(next);
-                }
-                if (count >= TEXT_COUNT_BASE && !r.Failed() && r.U8() == LAST_TEXT_MARK) { // 0xF1: one more
-                    const auto last = r.Bytes(r.U8());
-                    if (!r.Failed()) text += LINE_BREAK + TextOf(last);
-                }
-            }
-        } catch (...) {
-            return; // no memory for the text: the section is taken again when it comes round
-        }
+    // A summary stored already changes nothing unless it is the first one coming round: the CRC is checked only
+    // where the section can still count.
+    const bool known = store.SummaryIdList.Contains(id);
+    const bool mayEndPass = store.SummaryCount > 0 && id == store.Summaries[1].ProgramId;
+    if (known && !mayEndPass) return;
+    if (Crc32(section) != 0) return;
+
+    if (!known) {
         const std::uint16_t number = store.AppendSummary();
-        if (number == 0) store.Refused.NoteSummary(id);
-        if (number != 0) {
-            store.Summaries[number].ProgramId = id;
-            store.Summaries[number].Text = std::move(text);
+        if (number == 0) {
+            store.Refused.NoteSummary(id);
+        } else {
+            TSummary& summary = store.Summaries[number];
             try {
+                JoinSummaryTexts(ReadSummaryTexts(r), summary.Text);
                 store.SummaryIdList.Append(id); // entry number - 1 belongs to summary number
             } catch (...) {
-                store.DropLastSummary();
+                store.DropLastSummary(); // no memory: the section is taken again when it comes round
+                return;
             }
+            summary.ProgramId = id;
         }
     }
 

@@ -82,6 +82,30 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionForEveryLengthAndAlignment)
     EXPECT_EQ(Crc32(bytes), BitwiseCrc(bytes));
 }
 
+// Long runs are folded 16 bytes at a time where the processor allows: every remainder of 16, the smallest folded
+// lengths and sections of the largest size, from unaligned starts, in bytes of every kind.
+TEST(Crc32, AgreesWithTheBitwiseDefinitionOverLongRuns)
+{
+    std::mt19937 rng(5);
+    TBytes random(4200);
+    for (auto& byte : random)
+        byte = static_cast<std::uint8_t>(rng());
+    const struct
+    {
+        const char* name;
+        TBytes bytes;
+    } fills[] = {{"random", random}, {"all ones", TBytes(4200, 0xFF)}, {"all zeros", TBytes(4200, 0x00)}};
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.name);
+        for (const std::size_t start : {0u, 1u, 15u}) {
+            for (std::size_t length = 40; length <= 4098; length += length < 300 ? 1 : 97) {
+                const auto range = std::span(fill.bytes).subspan(start, length);
+                ASSERT_EQ(Crc32(range), BitwiseCrc(range)) << "start " << start << ", length " << length;
+            }
+        }
+    }
+}
+
 TEST(Crc32, SectionWithItsCrcSumsToZeroAndEveryFlippedBitIsSeen)
 {
     const TBytes section = SummarySection({.EventId = 0x1234,

@@ -345,6 +345,42 @@ TEST_F(DplusDecoderTest, SameChannelAndStartInALaterPassIsADuplicate)
     EXPECT_EQ(store.ProgramIdList.Size(), 2u);
 }
 
+// The store leaves a slot as its last record left it; an event written into it must not keep any of that.
+TEST_F(DplusDecoderTest, EventInAUsedSlotKeepsNothingOfTheRecordBefore)
+{
+    FeedThemes();
+    Tprogram& slot = store.Programs[1];
+    slot = {.ChannelIndex = 9,
+            .ThemeIndex = 7,
+            .Day = 5,
+            .SummaryFlag = true,
+            .Title = "a long old title here",
+            .EventKey = 1,
+            .SummaryIndex = 3,
+            .ThemeText = "an old theme text here",
+            .BroadcastTitle = "old",
+            .BroadcastTheme = "old"};
+    const TBytes section = EventSection(0, {{.Channel = 3, .Title = "Noticias", .Theme = 1, .EventId = 0x1234}});
+    Feed(section);
+    ASSERT_EQ(store.ProgramCount, 1);
+
+    TEpgStore fresh;
+    TDplusDecoder freshDecoder(fresh);
+    freshDecoder.OnSection(ThemeSection(THEMES));
+    freshDecoder.OnSection(section);
+    const Tprogram& expected = fresh.Programs[1];
+    EXPECT_EQ(slot.ChannelIndex, expected.ChannelIndex);
+    EXPECT_EQ(slot.ThemeIndex, 0);
+    EXPECT_EQ(slot.Day, expected.Day);
+    EXPECT_FALSE(slot.SummaryFlag);
+    EXPECT_EQ(slot.Title, "Noticias");
+    EXPECT_EQ(slot.EventKey, expected.EventKey);
+    EXPECT_EQ(slot.SummaryIndex, 0);
+    EXPECT_EQ(slot.ThemeText, expected.ThemeText);
+    EXPECT_EQ(slot.BroadcastTitle, "");
+    EXPECT_EQ(slot.BroadcastTheme, "");
+}
+
 TEST_F(DplusDecoderTest, FirstEventSeenTheThirdTimeEndsTheEvents)
 {
     FeedThemes();
