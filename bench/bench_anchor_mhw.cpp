@@ -57,13 +57,14 @@ void ClearStuffingUnitStart(TTsPacket& packet)
 }
 
 /// Three passes of the carousel, both PIDs interleaved and nothing else, as tsgen packs them.
-std::string BuildRecording(const TDateParts& scanDay, std::string& error)
+std::string BuildRecording(const TDateParts& scanDay, std::string& error, std::size_t& written)
 {
     TCarouselResult pass = BuildCarouselPass(LargeMHWGuide(scanDay), scanDay);
     if (!pass.Ok) {
         error = pass.Message;
         return {};
     }
+    written = PASSES * (pass.Pass.Titles.size() + pass.Pass.Summaries.size());
     TTsPacketizer titles(TMHWTables::PID_TITLES, {TPacking::Tight, false, 1});
     TTsPacketizer summaries(TMHWTables::PID_SUMMARIES, {TPacking::Tight, true, 2});
     for (int i = 0; i < PASSES; ++i) {
@@ -210,7 +211,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const TDateParts today = DecodeDate(NowLocal());
     std::string error;
-    const std::string recording = BuildRecording(today, error);
+    std::size_t written = 0;
+    const std::string recording = BuildRecording(today, error, written);
     if (!error.empty()) {
         std::fprintf(stderr, "bench_anchor_mhw: %s\n", error.c_str());
         return 1;
@@ -253,8 +255,9 @@ int main(int argc, char** argv)
                 oursMedian * 1e3, rounds, mb / oursMedian, decoded.Programmes, decoded.Summaries, decoded.Channels);
 #ifdef ORBILISTA_HAVE_LIBDVBPSI
     const double theirsMedian = Median(theirs);
-    std::printf("libdvbpsi:   %.2f ms median of %d (%.0f MB/s of payload); %zu sections, %zu section bytes\n",
-                theirsMedian * 1e3, rounds, mb / theirsMedian, gathered.Sections, gathered.SectionBytes);
+    std::printf("libdvbpsi:   %.2f ms median of %d (%.0f MB/s of payload); %zu sections of the %zu written, %zu "
+                "section bytes\n",
+                theirsMedian * 1e3, rounds, mb / theirsMedian, gathered.Sections, written, gathered.SectionBytes);
     std::printf("MediaHighway decode: %.2fx libdvbpsi\n", theirsMedian / oursMedian);
 #else
     std::printf("libdvbpsi was not found at build time: no ratio\n");
