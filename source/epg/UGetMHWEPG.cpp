@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <span>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -42,6 +41,12 @@ std::string TextOf(std::span<const std::uint8_t> bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+/// A record dropped for want of memory does not count as a sighting of the carousel's first record.
+void ForgetSighting(std::uint8_t& repeatCount, bool isFirst) noexcept
+{
+    if (isFirst) --repeatCount;
+}
+
 void DecodeTitle(TEpgStore& store, TSection section) noexcept
 {
     TByteReader r(section);
@@ -57,13 +62,6 @@ void DecodeTitle(TEpgStore& store, TSection section) noexcept
     const auto programId = r.U32();              // bytes 38-41: programme id; 42-45 not used
     if (r.Failed() || channel == EMPTY_TITLE) return;
 
-    std::string title;
-    try {
-        title = TextOf(titleBytes);
-    } catch (...) {
-        return; // no memory for the text: drop the title as if it never came
-    }
-
     // The carousel has come round twice when the first programme stored is seen for the third time; the very
     // first programme counts as its own first sighting.
     const bool isFirst = store.ProgramCount == 0 || programId == store.Programs[1].ProgramId;
@@ -71,14 +69,32 @@ void DecodeTitle(TEpgStore& store, TSection section) noexcept
         store.EventsWanted = false;
         return;
     }
-    if (store.ProgramIdList.Contains(programId)) return; // every programme is stored once
 
+    // Every programme is stored once: the id goes into the list first, in the same look-up that tests it, and
+    // is taken back when the programme cannot be stored after all.
+    try {
+        if (!store.ProgramIdList.AppendIfNew(programId)) return;
+    } catch (...) {
+        ForgetSighting(store.TitleRepeatCount, isFirst); // no memory for the id: as if the title never came
+        return;
+    }
     const std::uint16_t number = store.AppendProgram();
     if (number == 0) { // the store is full
+        store.ProgramIdList.DropLast();
         store.Refused.NoteProgram(programId);
         return;
     }
     auto& program = store.Programs[number];
+    try {
+        // Straight from the section buffer into the slot, whose string may keep its capacity from a dropped
+        // record.
+        program.Title.assign(reinterpret_cast<const char*>(titleBytes.data()), titleBytes.size());
+    } catch (...) {
+        store.DropLastProgram(); // no memory for the text: as if the title never came
+        store.ProgramIdList.DropLast();
+        ForgetSighting(store.TitleRepeatCount, isFirst);
+        return;
+    }
     program.ChannelIndex = channel;
     program.ThemeIndex = theme;
     program.Day = static_cast<std::uint8_t>(dayHour >> 5);
@@ -88,14 +104,8 @@ void DecodeTitle(TEpgStore& store, TSection section) noexcept
     // Kept in broadcast byte order (byte 9 first in memory on the little-endian hosts we build for); the
     // finalisation swaps it into a plain number.
     program.Duration = static_cast<std::uint16_t>(duration[0] | duration[1] << 8);
-    program.Title = std::move(title);
     program.EventKey = eventKey;
     program.ProgramId = programId;
-    try {
-        store.ProgramIdList.Append(programId);
-    } catch (...) {
-        store.DropLastProgram(); // a programme the duplicate test cannot see would come in twice
-    }
 }
 
 void DecodeSummary(TEpgStore& store, TSection section) noexcept
@@ -116,12 +126,6 @@ void DecodeSummary(TEpgStore& store, TSection section) noexcept
         r.Skip(entryBytes);
         textBytes = r.Rest();
     }
-    std::string text;
-    try {
-        text = TextOf(textBytes);
-    } catch (...) {
-        return;
-    }
 
     // One pass of the carousel: the first summary's second sighting ends it. Summaries are not tested for
     // duplicates.
@@ -136,8 +140,15 @@ void DecodeSummary(TEpgStore& store, TSection section) noexcept
         store.Refused.NoteSummary(programId);
         return;
     }
-    store.Summaries[number].ProgramId = programId;
-    store.Summaries[number].Text = std::move(text);
+    auto& summary = store.Summaries[number];
+    try {
+        summary.Text.assign(reinterpret_cast<const char*>(textBytes.data()), textBytes.size());
+    } catch (...) {
+        store.DropLastSummary(); // no memory for the text: as if the summary never came
+        ForgetSighting(store.SummaryRepeatCount, isFirst);
+        return;
+    }
+    summary.ProgramId = programId;
 }
 
 void DecodeChannels(TEpgStore& store, TSection section) noexcept
@@ -201,14 +212,15 @@ void DecodeThemes(TEpgStore& store, TSection section) noexcept
     store.ThemesWanted = false; // the first theme table is the only one used
 }
 
-class TTitleSink final : public IMHWSectionSink
+/// The title stream's sink: titles while they are wanted.
+class TTitleSink
 {
 public:
     explicit TTitleSink(TEpgStore& store) noexcept : m_store(store) {}
 
-    bool TitlesWanted() const noexcept override { return m_store.EventsWanted; }
+    bool TitlesWanted() const noexcept { return m_store.EventsWanted; }
 
-    void OnSection(TSection section) noexcept override
+    void OnSection(TSection section) noexcept
     {
         if (section.front() == TABLE_EVENTS && m_store.EventsWanted) DecodeTitle(m_store, section);
     }
@@ -217,14 +229,15 @@ private:
     TEpgStore& m_store;
 };
 
-class TSummarySink final : public IMHWSectionSink
+/// The summary stream's sink: summaries, the channel table and the theme table, each while it is wanted.
+class TSummarySink
 {
 public:
     explicit TSummarySink(TEpgStore& store) noexcept : m_store(store) {}
 
-    bool TitlesWanted() const noexcept override { return false; } // not asked for this stream
+    static bool TitlesWanted() noexcept { return false; } // not asked for this stream
 
-    void OnSection(TSection section) noexcept override
+    void OnSection(TSection section) noexcept
     {
         switch (section.front()) {
         case TABLE_EVENTS:

@@ -1,19 +1,45 @@
-// Section assembly for the two MediaHighway streams: constant work per byte, one copy into a fixed buffer.
+// Section assembly for the two MediaHighway streams: the search for a section start runs a word at a time, the
+// body is copied in whole runs into a fixed buffer, and the pointer-field guess is made once per payload.
 #include "UMHWSectionAssembler.h"
 
-#include <algorithm>
 #include <array>
-#include <cassert>
 
 namespace {
 
 constexpr std::uint8_t STUFFING = 0xFF;
-constexpr std::uint8_t SECTION_FLAGS = 0x7; ///< high nibble of header byte 1 in every section we take
-constexpr std::uint16_t HEADER_SIZE = 3;
+constexpr std::uint8_t FIRST_TABLE_ID = 0x90;
+constexpr std::uint8_t TABLE_ID_COUNT = 3; ///< 0x90, 0x91 and 0x92
 
 constexpr bool IsMHWTableId(std::uint8_t byte)
 {
-    return byte == 0x90 || byte == 0x91 || byte == 0x92;
+    return static_cast<std::uint8_t>(byte - FIRST_TABLE_ID) < TABLE_ID_COUNT;
+}
+
+/// True when some byte of the word is a table id. With the ids moved to 0-2 by the xor, a byte below 3 is found
+/// by the borrow its subtraction leaves in the top bit, for all eight bytes at once. The test never misses one;
+/// where it fires, the bytes are looked at one by one.
+constexpr bool MayHoldTableId(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    const std::uint64_t moved = word ^ (ONES * FIRST_TABLE_ID);
+    return ((moved - ONES * TABLE_ID_COUNT) & ~moved & HIGH_BITS) != 0;
+}
+
+/// A run of stuffing as long as a payload, to compare payload bytes with.
+constexpr auto STUFFING_RUN = [] {
+    std::array<std::uint8_t, TMHWSectionAssembler::PAYLOAD_SIZE> run{};
+    run.fill(STUFFING);
+    return run;
+}();
+
+bool IsAllStuffing(std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); at += STUFFING_RUN.size()) {
+        const std::size_t count = std::min(STUFFING_RUN.size(), bytes.size() - at);
+        if (std::memcmp(bytes.data() + at, STUFFING_RUN.data(), count) != 0) return false;
+    }
+    return true;
 }
 
 /// Stuffing from position on. Two bytes are looked at where there are two: after a pointer field, the byte at
@@ -26,13 +52,29 @@ bool IsStuffingAt(std::span<const std::uint8_t> payload, std::size_t position)
 
 } // namespace
 
-void TMHWSectionAssembler::Feed(std::span<const std::uint8_t> data, IMHWSectionSink& sink) noexcept
+std::size_t TMHWSectionAssembler::FindSectionStart(std::span<const std::uint8_t> bytes, std::size_t position) noexcept
 {
-    if (data.empty() || data.size() > MAX_DELIVERY) return;
-    // A delivery may hold several payloads, each of which may begin with a pointer field, so the guess is made
-    // for every payload and not once for the whole delivery.
-    for (std::size_t start = 0; start < data.size(); start += PAYLOAD_SIZE)
-        FeedPayload(data.subspan(start, std::min(PAYLOAD_SIZE, data.size() - start)), sink);
+    constexpr std::size_t WORD = sizeof(std::uint64_t);
+    constexpr std::uint64_t ALL_STUFFING = ~std::uint64_t{0};
+    const std::size_t size = bytes.size();
+    const std::uint8_t* data = bytes.data();
+    // Most of what lies between sections is stuffing to the payload's end: once a word of it comes, one
+    // comparison with the library's memcmp settles whether the rest is all stuffing. Other bytes get the
+    // table-id test a word at a time.
+    bool restCompared = false;
+    for (; position + WORD <= size; position += WORD) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + position, WORD);
+        if (word == ALL_STUFFING) {
+            if (!restCompared && IsAllStuffing(bytes.subspan(position))) return size;
+            restCompared = true;
+            continue;
+        }
+        if (MayHoldTableId(word)) break;
+    }
+    for (; position < size; ++position)
+        if (IsMHWTableId(data[position])) return position;
+    return size;
 }
 
 void TMHWSectionAssembler::Reset() noexcept
@@ -41,15 +83,14 @@ void TMHWSectionAssembler::Reset() noexcept
     m_state.SectionTableId = 0;
 }
 
-void TMHWSectionAssembler::FeedPayload(std::span<const std::uint8_t> payload, IMHWSectionSink& sink) noexcept
+void TMHWSectionAssembler::Begin(std::uint8_t tableId) noexcept
 {
-    std::size_t position = 0;
-    if (m_state.SectionActive) {
-        m_state.BytesSeen = static_cast<std::uint16_t>(m_state.BytesSeen + payload.size());
-        if (StartsWithPointerField(payload)) position = 1;
-    }
-    for (; position < payload.size(); ++position)
-        Take(payload, position, sink);
+    auto& s = m_state;
+    s.SectionActive = true;
+    s.Collected = 0;
+    s.SectionLength = 0;
+    s.SectionTableId = tableId;
+    s.BytesSeen = 0;
 }
 
 bool TMHWSectionAssembler::StartsWithPointerField(std::span<const std::uint8_t> payload) const noexcept
@@ -89,41 +130,4 @@ bool TMHWSectionAssembler::PointerFieldFits(std::span<const std::uint8_t> payloa
     if ((header[1] >> 4) != SECTION_FLAGS) return false;
     const std::size_t due = std::size_t((header[1] & 0x0F) << 8 | header[2]) + HEADER_SIZE - s.Collected;
     return due + 1 < payload.size() && payload[0] == due && IsMHWTableId(payload[due + 1]);
-}
-
-void TMHWSectionAssembler::Take(std::span<const std::uint8_t> payload, std::size_t position,
-                                IMHWSectionSink& sink) noexcept
-{
-    auto& s = m_state;
-    const std::uint8_t byte = payload[position];
-    if (!s.SectionActive) {
-        if (!IsMHWTableId(byte)) return;
-        s.SectionActive = true;
-        s.Collected = 0;
-        s.SectionLength = 0;
-        s.SectionTableId = byte;
-        s.BytesSeen = 0;
-    }
-
-    // Collected never passes SectionLength + 3 <= 4098: the length field has 12 bits.
-    assert(s.Collected < s.SectionBuffer.size());
-    s.SectionBuffer[s.Collected++] = byte;
-
-    if (s.Collected == HEADER_SIZE) {
-        s.SectionLength = static_cast<std::uint16_t>((s.SectionBuffer[1] & 0x0F) << 8 | s.SectionBuffer[2]);
-        s.BytesSeen = static_cast<std::uint16_t>(payload.size() - position);
-        const bool badFlags = (s.SectionBuffer[1] >> 4) != SECTION_FLAGS;
-        const bool badTitle =
-            m_stream == TMHWStream::Titles && s.SectionLength != TITLE_SECTION_LENGTH && sink.TitlesWanted();
-        if (badFlags || badTitle) {
-            // The search goes on after this byte; the two header bytes taken are not looked at again.
-            Reset();
-            return;
-        }
-    }
-
-    if (s.Collected == s.SectionLength + HEADER_SIZE) {
-        s.SectionActive = false;
-        sink.OnSection(std::span<const std::uint8_t>(s.SectionBuffer.data(), s.Collected));
-    }
 }

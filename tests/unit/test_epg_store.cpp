@@ -361,21 +361,65 @@ TEST(IdList, IndexOfGivesTheFirstOfDuplicates)
 
 TEST(IdList, AgreesWithALinearFirstMatchSearch)
 {
-    std::mt19937 random(2008);
-    std::uniform_int_distribution<std::uint32_t> ids(0, 400);
-    TIdList list;
-    std::vector<std::uint32_t> plain;
-    for (int i = 0; i < 3000; ++i) {
-        const auto id = ids(random);
-        list.Append(id);
-        plain.push_back(id);
+    // Appends, appends of new ids only and take-backs of the last entry, mixed, over ids that crowd the table
+    // (small ones and multiples of large powers of two), through several growths; after each step the list
+    // answers as a search of the plain entries does.
+    struct TRow
+    {
+        const char* Name;
+        std::uint32_t Step;
+    };
+    const TRow rows[] = {{"neighbouring ids", 1}, {"ids 2^16 apart", 1u << 16}, {"ids 2^22 apart", 1u << 22}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::mt19937 random(2008);
+        std::uniform_int_distribution<std::uint32_t> ids(0, 900);
+        TIdList list;
+        std::vector<std::uint32_t> plain;
+        auto indexOf = [&](std::uint32_t id) {
+            const auto found = std::find(plain.begin(), plain.end(), id);
+            return found == plain.end() ? std::ptrdiff_t{-1} : found - plain.begin();
+        };
+        for (int i = 0; i < 6000; ++i) {
+            const std::uint32_t id = ids(random) * row.Step;
+            switch (random() % 5) {
+            case 0:
+                list.DropLast();
+                if (!plain.empty()) plain.pop_back();
+                break;
+            case 1:
+            case 2: {
+                const bool isNew = indexOf(id) < 0;
+                ASSERT_EQ(list.AppendIfNew(id), isNew) << "id " << id;
+                if (isNew) plain.push_back(id);
+                break;
+            }
+            default:
+                list.Append(id);
+                plain.push_back(id);
+                break;
+            }
+            ASSERT_EQ(list.IndexOf(id), indexOf(id)) << "id " << id << " at step " << i;
+        }
+        for (std::uint32_t k = 0; k <= 901; ++k)
+            ASSERT_EQ(list.IndexOf(k * row.Step), indexOf(k * row.Step)) << "id " << k * row.Step;
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), list.Ids().begin(), list.Ids().end()));
+
+        // Taken back to empty, past the growths that put the ids back in another order: the ids left are found
+        // after every step (random ids, so that probe runs form).
+        for (int k = 0; k < 2500; ++k)
+            list.Append(static_cast<std::uint32_t>(random()) | 1u); // random ids collide; odd ones are never 0 * Step
+        while (!list.IsEmpty()) {
+            list.DropLast();
+            plain.resize(std::min(plain.size(), list.Size()));
+            for (std::size_t i = 0; i < list.Size(); i += 1 + list.Size() / 300)
+                ASSERT_GE(list.IndexOf(list.At(i)), 0) << "id " << list.At(i) << " with " << list.Size() << " left";
+        }
+        EXPECT_EQ(list.IndexOf(0), -1) << "nothing is found once every entry is taken back";
+        list.DropLast(); // on an empty list: nothing
+        EXPECT_TRUE(list.AppendIfNew(row.Step));
+        EXPECT_EQ(list.IndexOf(row.Step), 0);
     }
-    for (std::uint32_t id = 0; id <= 401; ++id) {
-        const auto found = std::find(plain.begin(), plain.end(), id);
-        const std::ptrdiff_t expected = found == plain.end() ? -1 : found - plain.begin();
-        ASSERT_EQ(list.IndexOf(id), expected) << "id " << id;
-    }
-    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), list.Ids().begin(), list.Ids().end()));
 }
 
 } // namespace

@@ -539,6 +539,28 @@ TEST(MHWTitles, StoresEachProgrammeOnceUntilTheCarouselComesRoundTwice)
     });
 }
 
+TEST(MHWTitles, AFullStoreCountsEachRefusedProgrammeOnceAndKeepsItsIdOut)
+{
+    // Two programmes stored, then the store full: new ids are refused once each, however often they come, a
+    // stored programme coming round again is no refusal, and no refused id lingers in the id list (where it
+    // would shift every programme number found through it).
+    TScan scan;
+    scan.TitleSections({Title(1), Title(2)});
+    scan.Store.ProgramCount = TEpgStore::MAX_RECORDS; // as if the store had filled up since
+    scan.TitleSections({Title(7), Title(2), Title(8), Title(7), Title(8), Title(2)});
+    EXPECT_EQ(scan.Store.Refused.Programs(), 2u);
+    EXPECT_EQ(scan.Store.ProgramIdList.Size(), 2u);
+    EXPECT_EQ(scan.Store.ProgramIdList.IndexOf(2), 1);
+    EXPECT_EQ(scan.Store.ProgramIdList.IndexOf(7), -1);
+    EXPECT_EQ(scan.Store.ProgramCount, TEpgStore::MAX_RECORDS);
+
+    scan.Store.ProgramCount = 2; // room again: a refused programme is stored when it comes round
+    scan.TitleSections({Title(8)});
+    EXPECT_EQ(scan.Store.ProgramCount, 3);
+    EXPECT_EQ(scan.Store.Programs[3].ProgramId, 8u);
+    EXPECT_EQ(scan.Store.ProgramIdList.IndexOf(8), 2);
+}
+
 TEST(MHWTitles, SkipsEmptyEntries)
 {
     TScan scan;
