@@ -62,6 +62,7 @@ void TForm1::ResetWindowParts(TResetStep step)
     case TResetStep::StatusPanels:
         for (int panel = 0; panel < 3; ++panel)
             StatusBar1.SetText(panel, QString());
+        GuideNotice.clear();
         break;
     case TResetStep::Views:
         ChannelTree.clear();

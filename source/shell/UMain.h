@@ -217,6 +217,9 @@ public:
     bool Notify = true;
     /// Reminders given since a bookmarked programme last started; shared by all bookmarks.
     std::uint8_t ReminderCount = 0;
+    /// What the third status panel says about the guide shown (records a full store dropped, a file cut short);
+    /// the reminder tick puts it back where it would otherwise empty the panel. Emptied with the panels.
+    std::string GuideNotice;
     bool ScanDisabled = false;
     std::vector<std::string> ProviderPaths;
     std::vector<std::uint16_t> BookmarkList;

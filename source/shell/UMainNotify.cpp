@@ -31,7 +31,8 @@ void TForm1::ConnectNotify()
 
 void TForm1::Timer1Timer()
 {
-    StatusBar1.SetText(REMINDER_PANEL, QString());
+    // A reminder of the last tick gives way to the guide's own notice, or to nothing.
+    StatusBar1.SetText(REMINDER_PANEL, QString::fromLatin1(GuideNotice));
     const TNotifyTick tick = NotifyTick(m_services.Clock.Now(), Store, BookmarkList, ChannelNameList,
                                         ReadNotifySettings(m_settings), Notify, ReminderCount);
     ReminderCount = tick.ReminderCount;

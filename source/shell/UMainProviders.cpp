@@ -167,7 +167,10 @@ bool TForm1::ShowLoadedGuide(const TFileResult& result)
     StatusBar1.SetText(0, QString::fromLatin1(totals[0]));
     StatusBar1.SetText(1, QString::fromLatin1(totals[1]));
     // What a cut-short file held is shown; the third panel says that it is not the whole guide.
-    if (!result.Warning.empty()) StatusBar1.SetText(2, QString::fromLatin1(result.Warning));
+    if (!result.Warning.empty()) {
+        GuideNotice = result.Warning;
+        StatusBar1.SetText(2, QString::fromLatin1(GuideNotice));
+    }
     MarkBookmarks();
     return true;
 }

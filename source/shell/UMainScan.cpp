@@ -67,8 +67,10 @@ void TForm1::ScanEnd()
     // The reload has put the totals of the saved guide in the status bar; what a full store dropped goes beside
     // them, in the panel the scan's description count held.
     if (const std::string notice = RefusedNotice(end.RefusedPrograms, end.RefusedSummaries);
-        end.Written && !notice.empty())
-        StatusBar1.SetText(2, QString::fromLatin1(notice));
+        end.Written && !notice.empty()) {
+        GuideNotice = notice;
+        StatusBar1.SetText(2, QString::fromLatin1(GuideNotice));
+    }
     m_scan.FinishScan();
 }
 

@@ -301,12 +301,18 @@ TEST_F(TProviderTest, AGuideCutShortIsShownAndTheStatusBarSaysItIsIncomplete)
     EXPECT_EQ(form.Store.ProgramCount.load(), 3);
     EXPECT_EQ(form.ChannelTree.topLevelItemCount(), 2);
     EXPECT_EQ(form.StatusBar1.Text(1), QStringLiteral("  Events : 3"));
-    EXPECT_EQ(form.StatusBar1.Text(2), QString::fromLatin1("The guide file " + Data("Canal.xml") + " is incomplete"));
+    const QString incomplete = QString::fromLatin1("The guide file " + Data("Canal.xml") + " is incomplete");
+    EXPECT_EQ(form.StatusBar1.Text(2), incomplete);
+    // The reminder tick leaves it standing.
+    form.Timer1Timer();
+    EXPECT_EQ(form.StatusBar1.Text(2), incomplete);
 
-    // A whole guide loaded next clears it.
+    // A whole guide loaded next clears it, for the ticks after it too.
     for (QAction* item : form.Providers1.actions())
         if (item->text() == QStringLiteral("Whole")) item->trigger();
     EXPECT_EQ(form.Store.ProviderName, "Whole");
+    EXPECT_EQ(form.StatusBar1.Text(2), QString());
+    form.Timer1Timer();
     EXPECT_EQ(form.StatusBar1.Text(2), QString());
 }
 

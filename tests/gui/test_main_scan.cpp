@@ -138,6 +138,9 @@ TEST_F(TScanWindowTest, AScanFullerThanTheStoreSaysInTheStatusBarHowManyWereDrop
     EXPECT_EQ(Form->StatusBar1.findChildren<QLabel*>().at(2)->toolTip(), notice);
     EXPECT_TRUE(Dialogs.Messages.isEmpty()) << Dialogs.Messages.join('|').toStdString();
     EXPECT_EQ(Form->ChannelTree.topLevelItem(0)->childCount(), OverfullCarousel::CHANNELS);
+    // The reminder tick, which empties the panel of its last reminder, leaves the notice standing.
+    Form->Timer1Timer();
+    EXPECT_EQ(Panel(2), notice);
 
     // The next scan that finds room for everything leaves the panel as usual.
     Form->Scan1.actions()[0]->trigger();
@@ -145,6 +148,8 @@ TEST_F(TScanWindowTest, AScanFullerThanTheStoreSaysInTheStatusBarHowManyWereDrop
     Form->Timer2Timer();
     ASSERT_FALSE(Form->CardOpen());
     EXPECT_EQ(Panel(1), QStringLiteral("  Events : %1").arg(Guide.Programmes.size()));
+    EXPECT_EQ(Panel(2), QString());
+    Form->Timer1Timer();
     EXPECT_EQ(Panel(2), QString());
 }
 
