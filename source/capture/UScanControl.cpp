@@ -60,13 +60,13 @@ void FeedDigitalPlus(TCaptureTarget& target, const std::uint8_t* data, std::int3
 // The capture library calls these from its thread; the argument is the target handed to DVBAddFilter. The
 // contract carries it as an integer, so the cast back to the target is the contract's, not a choice. A PID whose
 // tables are all in is not decoded again: its filter goes, so the source stops delivering it.
-template <bool (*Wanted)(const TEpgStore&), void (*Feed)(TCaptureTarget&, const std::uint8_t*, std::int32_t)>
+template <bool (*WANTED)(const TEpgStore&), void (*FEED)(TCaptureTarget&, const std::uint8_t*, std::int32_t)>
 void DVBCALL CaptureCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
 {
     auto& target = *reinterpret_cast<TCaptureTarget*>(argument); // NOLINT(performance-no-int-to-ptr)
-    if (Wanted(*target.Store)) {
-        Feed(target, data, length);
-        if (Wanted(*target.Store)) return;
+    if (WANTED(*target.Store)) {
+        FEED(target, data, length);
+        if (WANTED(*target.Store)) return;
     }
     target.Release();
 }
