@@ -13,21 +13,77 @@ namespace {
 constexpr int SETTLE_MS = 1000;      // after opening the card or removing an abandoned scan's filters
 constexpr int FILTER_DRAIN_MS = 100; // a callback in progress may still finish after DVBDelFilter
 
-// The capture library calls these from its thread; the argument is the decoder handed to DVBAddFilter. The
-// contract carries it as an integer, so the casts back to the decoder are the contract's, not a choice.
-void DVBCALL MhwTitleCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+using TCaptureTarget = TScanControl::TCaptureTarget;
+
+// What each filter's PID carries that a scan may still lack. MediaHighway: the titles on PID 210; the summaries,
+// the channel table and the theme table on PID 211. Digital+: one PID per phase.
+bool MhwTitlesWanted(const TEpgStore& store)
 {
-    reinterpret_cast<TMHWDecoder*>(argument)->OnTitleData(data, length); // NOLINT(performance-no-int-to-ptr)
+    return store.EventsWanted.load();
 }
 
-void DVBCALL MhwSummaryCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+bool MhwSummaryPidWanted(const TEpgStore& store)
 {
-    reinterpret_cast<TMHWDecoder*>(argument)->OnSummaryData(data, length); // NOLINT(performance-no-int-to-ptr)
+    return store.SummariesWanted.load() || store.ChannelsWanted.load() || store.ThemesWanted.load();
 }
 
-void DVBCALL DigitalPlusCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+bool DplusChannelsWanted(const TEpgStore& store)
 {
-    reinterpret_cast<TDplusDecoder*>(argument)->OnData(data, length); // NOLINT(performance-no-int-to-ptr)
+    return store.ChannelsWanted.load() || store.ThemesWanted.load();
+}
+
+bool DplusEventsWanted(const TEpgStore& store)
+{
+    return store.EventsWanted.load();
+}
+
+bool DplusSummariesWanted(const TEpgStore& store)
+{
+    return store.SummariesWanted.load();
+}
+
+void FeedTitles(TCaptureTarget& target, const std::uint8_t* data, std::int32_t length)
+{
+    target.Mhw->OnTitleData(data, length);
+}
+
+void FeedSummaries(TCaptureTarget& target, const std::uint8_t* data, std::int32_t length)
+{
+    target.Mhw->OnSummaryData(data, length);
+}
+
+void FeedDigitalPlus(TCaptureTarget& target, const std::uint8_t* data, std::int32_t length)
+{
+    target.Dplus->OnData(data, length);
+}
+
+// The capture library calls these from its thread; the argument is the target handed to DVBAddFilter. The
+// contract carries it as an integer, so the cast back to the target is the contract's, not a choice. A PID whose
+// tables are all in is not decoded again: its filter goes, so the source stops delivering it.
+template <bool (*WANTED)(const TEpgStore&), void (*FEED)(TCaptureTarget&, const std::uint8_t*, std::int32_t)>
+void DVBCALL CaptureCallback(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+{
+    auto& target = *reinterpret_cast<TCaptureTarget*>(argument); // NOLINT(performance-no-int-to-ptr)
+    if (WANTED(*target.Store)) {
+        FEED(target, data, length);
+        if (WANTED(*target.Store)) return;
+    }
+    target.Release();
+}
+
+constexpr TDVBCallback MHW_TITLE_CALLBACK = &CaptureCallback<MhwTitlesWanted, FeedTitles>;
+constexpr TDVBCallback MHW_SUMMARY_CALLBACK = &CaptureCallback<MhwSummaryPidWanted, FeedSummaries>;
+
+TDVBCallback DigitalPlusCallback(TScanPhase phase)
+{
+    switch (phase) {
+    case TScanPhase::DigitalPlusEvents:
+        return &CaptureCallback<DplusEventsWanted, FeedDigitalPlus>;
+    case TScanPhase::DigitalPlusSummaries:
+        return &CaptureCallback<DplusSummariesWanted, FeedDigitalPlus>;
+    default:
+        return &CaptureCallback<DplusChannelsWanted, FeedDigitalPlus>;
+    }
 }
 
 /// What the user is told when the source can deliver nothing more; empty while it still may.
@@ -95,11 +151,19 @@ TScanControl::TScanControl(const TDVBCoreTable& capture, TEpgStore& store, TSett
     : m_capture(capture), m_store(store), m_settings(settings), m_folders(std::move(folders)), m_clock(clock),
       m_mhw(store), m_dplus(store)
 {
+    for (TCaptureTarget* target : {&m_primaryTarget, &m_secondaryTarget}) {
+        target->Mhw = &m_mhw;
+        target->Dplus = &m_dplus;
+        target->Store = &m_store;
+        target->DelFilter = m_capture.DVBDelFilter;
+    }
     m_store.AddResetHook([this](TResetStep step) {
         if (step == TResetStep::SectionAssemblers) m_mhw.ResetAssemblers();
         if (step == TResetStep::ScanControl) {
             m_primaryFilter = 0;
             m_secondaryFilter = 0;
+            m_primaryTarget.Handle = 0;
+            m_secondaryTarget.Handle = 0;
             m_pid564SwitchPending = true;
             m_pid566SwitchPending = true;
         }
@@ -111,19 +175,35 @@ TScanControl::~TScanControl()
     Shutdown();
 }
 
+void TScanControl::TCaptureTarget::Release() noexcept
+{
+    if (const std::uint32_t handle = Handle.exchange(0); handle != 0 && DelFilter) DelFilter(handle);
+}
+
 // Not const: it changes the capture library's state through the table's function pointer.
 // NOLINTNEXTLINE(readability-make-member-function-const)
-std::uint32_t TScanControl::AddFilter(std::int32_t pid, TDVBCallback callback, void* context)
+std::uint32_t TScanControl::AddFilter(std::int32_t pid, TDVBCallback callback, TCaptureTarget& target)
 {
     if (!m_capture.DVBAddFilter) return 0;
-    return m_capture.DVBAddFilter(pid, callback, reinterpret_cast<std::intptr_t>(context), 0, 0, 0);
+    const std::uint32_t handle =
+        m_capture.DVBAddFilter(pid, callback, reinterpret_cast<std::intptr_t>(&target), 0, 0, 0);
+    // A callback that runs before this store finds no handle and leaves the filter to its next call.
+    target.Handle = handle;
+    return handle;
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void TScanControl::DelFilter(std::uint32_t handle, TCaptureTarget& target)
+{
+    target.Handle = 0;
+    // Called even when the callback has removed the filter: the library then still waits for that call to end.
+    if (m_capture.DVBDelFilter) m_capture.DVBDelFilter(handle);
 }
 
 void TScanControl::RemoveFilters()
 {
-    if (!m_capture.DVBDelFilter) return;
-    m_capture.DVBDelFilter(m_primaryFilter);
-    if (m_phase == TScanPhase::MediaHighway || m_secondaryFilter != 0) m_capture.DVBDelFilter(m_secondaryFilter);
+    DelFilter(m_primaryFilter, m_primaryTarget);
+    if (m_phase == TScanPhase::MediaHighway || m_secondaryFilter != 0) DelFilter(m_secondaryFilter, m_secondaryTarget);
 }
 
 TBeginResult TScanControl::BeginScan(int section, int hourBias)
@@ -131,10 +211,8 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     // Abandon a running scan (the card stays open), or open the card.
     const bool restart = m_cardOpen;
     if (restart) {
-        if (m_capture.DVBDelFilter) {
-            m_capture.DVBDelFilter(m_primaryFilter);
-            m_capture.DVBDelFilter(m_secondaryFilter);
-        }
+        DelFilter(m_primaryFilter, m_primaryTarget);
+        DelFilter(m_secondaryFilter, m_secondaryTarget);
     } else {
         const auto cardType = static_cast<TDVBCardType>(m_settings.ReadInteger(SECTION_MAIN, "cardtype", 0));
         if (!m_capture.DVBInit || m_capture.DVBInit(&cardType) != 0) return TBeginResult::CardFailed;
@@ -166,11 +244,12 @@ TBeginResult TScanControl::BeginScan(int section, int hourBias)
     // The capture filters of the format: PID 561 through the section filter, or PIDs 210 and 211.
     if (m_store.DigitalPlusMode) {
         SetUpSectionFilter(TDplusDecoder::CHANNEL_TABLE_IDS);
-        m_primaryFilter = AddFilter(TDplusDecoder::PID_CHANNELS, &DigitalPlusCallback, &m_dplus);
+        m_primaryFilter = AddFilter(TDplusDecoder::PID_CHANNELS, DigitalPlusCallback(TScanPhase::DigitalPlusChannels),
+                                    m_primaryTarget);
         m_phase = TScanPhase::DigitalPlusChannels;
     } else {
-        m_primaryFilter = AddFilter(TMHWDecoder::PID_TITLES, &MhwTitleCallback, &m_mhw);
-        m_secondaryFilter = AddFilter(TMHWDecoder::PID_SUMMARIES, &MhwSummaryCallback, &m_mhw);
+        m_primaryFilter = AddFilter(TMHWDecoder::PID_TITLES, MHW_TITLE_CALLBACK, m_primaryTarget);
+        m_secondaryFilter = AddFilter(TMHWDecoder::PID_SUMMARIES, MHW_SUMMARY_CALLBACK, m_secondaryTarget);
         m_phase = TScanPhase::MediaHighway;
     }
     // The host starts its poll timer.
@@ -191,12 +270,12 @@ void TScanControl::ReleaseSectionFilter()
 
 void TScanControl::SwitchDigitalPlusPid(std::int32_t pid, std::span<const std::uint8_t> tableIds, TScanPhase phase)
 {
-    if (m_capture.DVBDelFilter) m_capture.DVBDelFilter(m_primaryFilter);
+    DelFilter(m_primaryFilter, m_primaryTarget);
     // The filter is released only once its callback can no longer run.
     m_clock.SleepMs(FILTER_DRAIN_MS);
     ReleaseSectionFilter();
     SetUpSectionFilter(tableIds);
-    m_primaryFilter = AddFilter(pid, &DigitalPlusCallback, &m_dplus);
+    m_primaryFilter = AddFilter(pid, DigitalPlusCallback(phase), m_primaryTarget);
     m_phase = phase;
 }
 
@@ -283,6 +362,8 @@ void TScanControl::CloseCard()
     m_priority.Restore();
     m_primaryFilter = 0;
     m_secondaryFilter = 0;
+    m_primaryTarget.Handle = 0;
+    m_secondaryTarget.Handle = 0;
     m_phase = TScanPhase::Idle;
 }
 

@@ -19,6 +19,7 @@
 #include "UXmltvWriter.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -122,11 +123,33 @@ public:
     /// The three status-bar texts: "  Channels : n", "  Events : n", "  Descriptions : n".
     static std::array<std::string, 3> StatusTexts(const TScanProgress& progress);
 
+    /// What a capture callback is handed through DVBAddFilter: the decoders, the store whose wanted flags say
+    /// whether the filter's PID still carries a table the scan lacks, and the filter's handle. Once none is
+    /// wanted the callback removes its own filter, so the replay or the card stops delivering the PID and nothing
+    /// is decoded again for nothing until the host's next poll ends the scan or moves it to the next PID.
+    struct TCaptureTarget
+    {
+        TMHWDecoder* Mhw = nullptr;
+        TDplusDecoder* Dplus = nullptr;
+        const TEpgStore* Store = nullptr;
+        TDVBDelFilter DelFilter = nullptr;
+        /// The installed filter, 0 when there is none or it has been removed: written by the host after
+        /// DVBAddFilter, taken by whichever side removes the filter first.
+        std::atomic<std::uint32_t> Handle{0};
+
+        /// Removes the filter from inside its callback, once; the host's DVBDelFilter later finds it gone.
+        void Release() noexcept;
+    };
+
 private:
     void SetUpSectionFilter(std::span<const std::uint8_t> tableIds);
     void ReleaseSectionFilter();
     void SwitchDigitalPlusPid(std::int32_t pid, std::span<const std::uint8_t> tableIds, TScanPhase phase);
-    std::uint32_t AddFilter(std::int32_t pid, TDVBCallback callback, void* context);
+    /// Installs the filter and hands it its handle; 0 when refused.
+    std::uint32_t AddFilter(std::int32_t pid, TDVBCallback callback, TCaptureTarget& target);
+    /// DVBDelFilter on the host's side: returns once no callback of the filter runs, also when the callback
+    /// removed the filter itself.
+    void DelFilter(std::uint32_t handle, TCaptureTarget& target);
     void RemoveFilters();
     /// DVBClose with everything that goes with it; the card counts as open until FinishScan or Shutdown.
     void CloseCard();
@@ -144,6 +167,8 @@ private:
     TScanPhase m_phase = TScanPhase::Idle;
     std::uint32_t m_primaryFilter = 0;
     std::uint32_t m_secondaryFilter = 0;
+    TCaptureTarget m_primaryTarget;
+    TCaptureTarget m_secondaryTarget;
     bool m_pid564SwitchPending = true;
     bool m_pid566SwitchPending = true;
     TTuning m_tuning;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -307,9 +308,16 @@ TEST(GrabEndToEnd, ScansTheDemoGuide)
 {
     const TGuideDescription guide = BuildDemoGuide(Today());
     const TProgramFolder program(guide.Provider, Recording(guide, TPacking::Tight));
-    const TGrabRun run = program.Grab("1");
+    const TGrabRun run = program.Grab("--verbose 1");
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("channels " + std::to_string(guide.Channels.size())), std::string::npos) << run.Err;
+    // After the progress, the times of the scan, of finalising and saving, and of the whole grab.
+    const std::string times = "CPU [0-9]+\\.[0-9]{2} s \\(user [0-9]+\\.[0-9]{2} s, system [0-9]+\\.[0-9]{2} s\\), "
+                              "wall [0-9]+\\.[0-9]{2} s\n";
+    EXPECT_TRUE(std::regex_search(run.Err, std::regex("PIDs 210/211\n"
+                                                      "Scan: " +
+                                                      times + "Finalise and save: " + times + "Grab: " + times + "$")))
+        << run.Err;
     ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
                    ExpectedGuideFile(guide, MediaHighwayForm(guide)));
 }

@@ -91,10 +91,17 @@ struct TFakeCard
         const auto flush = [&](std::int32_t pid) {
             std::string& bytes = pending[pid];
             if (bytes.empty()) return;
+            // A callback may remove its own filter (or another): the handles are taken first and looked up again.
+            std::vector<std::uint32_t> handles;
             for (const auto& [handle, filter] : Filters)
-                if (filter.Pid == pid)
-                    filter.Callback(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                    static_cast<std::int32_t>(bytes.size()), filter.Argument);
+                if (filter.Pid == pid) handles.push_back(handle);
+            for (const std::uint32_t handle : handles) {
+                const auto found = Filters.find(handle);
+                if (found == Filters.end()) continue;
+                const TFilter filter = found->second;
+                filter.Callback(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                static_cast<std::int32_t>(bytes.size()), filter.Argument);
+            }
             bytes.clear();
         };
         for (std::size_t at = 0; at + 188 <= recording.size() && packets > 0; at += 188, --packets) {

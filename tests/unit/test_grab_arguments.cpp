@@ -5,12 +5,13 @@
 
 namespace {
 
-TGrabOptions Expect(int section, int timeout = 900, bool quiet = false, std::string folder = {})
+TGrabOptions Expect(int section, int timeout = 900, bool quiet = false, std::string folder = {}, bool verbose = false)
 {
     TGrabOptions options;
     options.Section = section;
     options.TimeoutSeconds = timeout;
     options.Quiet = quiet;
+    options.Verbose = verbose;
     options.Folder = std::move(folder);
     return options;
 }
@@ -36,6 +37,8 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"section only", {"1"}, Expect(1)},
         {"all options", {"--folder", "/x y", "--timeout", "30", "--quiet", "10"}, Expect(10, 30, true, "/x y")},
         {"options after N", {"2", "--quiet"}, Expect(2, 900, true)},
+        {"verbose", {"--verbose", "3"}, Expect(3, 900, false, {}, true)},
+        {"quiet and verbose", {"--quiet", "--verbose", "3"}, std::nullopt},
         {"no N", {"--quiet"}, std::nullopt},
         {"nothing", {}, std::nullopt},
         {"N 0", {"0"}, std::nullopt},
@@ -62,6 +65,7 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"export of an unknown format", {"--export", "pdf", "--out", "x"}, std::nullopt},
         {"export format in capitals", {"--export", "XML", "--out", "x"}, std::nullopt},
         {"export and a section", {"--export", "xml", "--out", "x", "1"}, std::nullopt},
+        {"export and verbose", {"--export", "xml", "--out", "x", "--verbose"}, std::nullopt},
         {"export and a timeout", {"--export", "xml", "--out", "x", "--timeout", "5"}, std::nullopt},
         {"two exports", {"--export", "xml", "--export", "vdr", "--out", "x"}, std::nullopt},
         {"out without export", {"1", "--out", "x"}, std::nullopt},
@@ -79,6 +83,7 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         EXPECT_EQ(options->Section, row.Expected->Section);
         EXPECT_EQ(options->TimeoutSeconds, row.Expected->TimeoutSeconds);
         EXPECT_EQ(options->Quiet, row.Expected->Quiet);
+        EXPECT_EQ(options->Verbose, row.Expected->Verbose);
         EXPECT_EQ(options->Folder, row.Expected->Folder);
         ASSERT_EQ(options->Export.has_value(), row.Expected->Export.has_value());
         if (!options->Export) continue;

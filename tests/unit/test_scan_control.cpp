@@ -1,6 +1,7 @@
 // Scan control through the real capture library: a scan whose source can deliver nothing more ends at once with
 // what happened, and one whose recording holds every table completes even when the recording ends with it.
 #include "UDVBCoreLoader.h"
+#include "UDplusRecording.h"
 #include "UEpgDates.h"
 #include "UGuideDescription.h"
 #include "UMHWRecording.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -69,6 +72,142 @@ struct TScanControlTest : testing::Test
         return progress;
     }
 };
+
+/// The real library behind a table that watches every filter the scan installs: the calls its callback gets once the
+/// test has seen the scan complete, and whether it has been removed.
+class TWatchedCapture
+{
+public:
+    static constexpr std::size_t MOST_FILTERS = 8;
+
+    explicit TWatchedCapture(const TDVBCoreTable& real) : m_real(real) { Current() = this; }
+    ~TWatchedCapture() { Current() = nullptr; }
+    TWatchedCapture(const TWatchedCapture&) = delete;
+    TWatchedCapture& operator=(const TWatchedCapture&) = delete;
+
+    TDVBCoreTable Table() const
+    {
+        TDVBCoreTable table = m_real;
+        table.DVBAddFilter = [](std::int32_t pid, TDVBCallback callback, std::intptr_t argument, std::int32_t a,
+                                std::int32_t b, std::int32_t c) -> std::uint32_t {
+            TWatchedCapture& self = *Current();
+            const std::size_t slot = self.m_added;
+            if (slot == MOST_FILTERS) return 0;
+            TWatched& watched = self.m_filters[slot];
+            watched.Callback = callback;
+            watched.Argument = argument;
+            watched.Handle = self.m_real.DVBAddFilter(pid, &Relay, reinterpret_cast<std::intptr_t>(&watched), a, b, c);
+            ++self.m_added;
+            return watched.Handle;
+        };
+        table.DVBDelFilter = [](std::uint32_t handle) -> std::int32_t {
+            TWatchedCapture& self = *Current();
+            const std::int32_t result = self.m_real.DVBDelFilter(handle);
+            for (std::size_t i = 0; i < self.m_added; ++i)
+                if (self.m_filters[i].Handle == handle) self.m_filters[i].Removed = true;
+            return result;
+        };
+        return table;
+    }
+
+    void SeeComplete() { m_complete = true; }
+    std::size_t Added() const { return m_added; }
+    bool AllRemoved() const
+    {
+        for (std::size_t i = 0; i < m_added; ++i)
+            if (!m_filters[i].Removed) return false;
+        return m_added != 0;
+    }
+    int CallsAfterComplete() const { return m_callsAfterComplete; }
+
+private:
+    struct TWatched
+    {
+        TDVBCallback Callback = nullptr;
+        std::intptr_t Argument = 0;
+        std::uint32_t Handle = 0;
+        std::atomic<bool> Removed{false};
+    };
+
+    static TWatchedCapture*& Current()
+    {
+        static TWatchedCapture* capture = nullptr;
+        return capture;
+    }
+    static void DVBCALL Relay(const std::uint8_t* data, std::int32_t length, std::intptr_t argument)
+    {
+        const TWatched& watched = *reinterpret_cast<const TWatched*>(argument);
+        if (Current()->m_complete) ++Current()->m_callsAfterComplete;
+        watched.Callback(data, length, watched.Argument);
+    }
+
+    TDVBCoreTable m_real;
+    std::array<TWatched, MOST_FILTERS> m_filters{};
+    std::atomic<std::size_t> m_added{0};
+    std::atomic<bool> m_complete{false};
+    std::atomic<int> m_callsAfterComplete{0};
+};
+
+TEST_F(TScanControlTest, AReplayStopsDeliveringOnceEveryTableIsIn)
+{
+    // Unpaced and looping, a replay used to play the carousel again and again after the last table, decoding it
+    // for nothing until the host's next poll. Now each filter goes as soon as its PID has nothing more to give.
+    TDplusRecordingOptions dplusOptions;
+    dplusOptions.Passes = 1;
+    const auto dplusGuide =
+        ReadGuideDescription(std::string(ORBILISTA_TEST_SOURCE_DIR) + "/fixtures/dplus-small.guide");
+    ASSERT_TRUE(dplusGuide.Ok) << dplusGuide.Message;
+    const TDplusRecordingResult dplus = BuildDplusRecording(dplusGuide.Guide, dplusOptions);
+    ASSERT_TRUE(dplus.Ok) << dplus.Message;
+    struct TRow
+    {
+        const char* Name;
+        std::string Provider;
+        std::string Recording;
+        std::size_t Filters; ///< the filters the scan installs from start to end
+        std::size_t Programmes;
+    };
+    const TRow rows[] = {
+        {"MediaHighway", "Canal Demo", Recording(1), 2, Guide.Programmes.size()},
+        {"Digital+", "Digital+", dplus.Bytes, 3, dplusGuide.Guide.Programmes.size()},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Folder.Write("Orbilista.ini",
+                     "[Main]\r\ncardtype=99\r\n[prov1]\r\nName=" + row.Provider + "\r\nFreq=11881\r\n");
+        Folder.Write("DVBCore.ini", "[Replay]\r\n11881=rec.ts\r\nRate=0\r\nLoop=1\r\n");
+        Folder.Write("rec.ts", row.Recording);
+        std::filesystem::create_directories(Folder / "orbilista");
+        TWatchedCapture capture(Library->Table());
+        TEpgStore store;
+        TSettingsFile settings(Folder / "Orbilista.ini");
+        TScanControl scan(capture.Table(), store, settings, TFolders(Folder.Folder()), Clock);
+        ASSERT_EQ(scan.BeginScan(1), TBeginResult::Started);
+        TScanProgress progress = PollUntilDone(scan, 10s);
+        ASSERT_TRUE(progress.Complete) << progress.Failure;
+        capture.SeeComplete();
+        // Every filter is gone before the host ends the scan: the last ones removed themselves from inside their
+        // callbacks, so the replay has nothing to deliver. The wait is only a bound for a failure.
+        const auto deadline = TSteady::now() + 5s;
+        while (!capture.AllRemoved() && TSteady::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            progress = scan.Poll();
+        }
+        EXPECT_TRUE(capture.AllRemoved());
+        EXPECT_EQ(capture.Added(), row.Filters);
+        for (int poll = 0; poll < 5; ++poll) {
+            std::this_thread::sleep_for(5ms);
+            EXPECT_TRUE(scan.Poll().Complete);
+        }
+        EXPECT_EQ(capture.CallsAfterComplete(), 0);
+        // The guide is the whole of it all the same.
+        EXPECT_EQ(progress.Events, row.Programmes);
+        const TScanEnd end = scan.EndScan();
+        scan.FinishScan();
+        EXPECT_TRUE(end.Written);
+        EXPECT_TRUE(end.Save.Ok) << end.Save.Message;
+    }
+}
 
 TEST_F(TScanControlTest, ASourceThatCanDeliverNothingMoreEndsTheScanWithWhatHappened)
 {

@@ -3,6 +3,7 @@
 
 #include "UEpgStore.h"
 #include "UFolders.h"
+#include "UGrabTimes.h"
 #include "UHourBias.h"
 #include "UScanControl.h"
 #include "UScanSections.h"
@@ -55,7 +56,7 @@ std::string SettingsFileProblem(const std::filesystem::path& file)
 
 std::string GrabUsage()
 {
-    return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet] N\n"
+    return "usage: orbilista-grab [--folder DIR] [--timeout SECONDS] [--quiet | --verbose] N\n"
            "       orbilista-grab [--folder DIR] --export vdr|mv|vdr2|html|csv|xml|xmltv --out PATH [--provider FILE]\n"
            "       (vdr2 and xmltv with --out - write onto standard output)";
 }
@@ -73,6 +74,8 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--quiet") {
             options.Quiet = true;
+        } else if (argument == "--verbose") {
+            options.Verbose = true;
         } else if (argument == "--folder" && hasValue) {
             options.Folder = arguments[++i];
         } else if (argument == "--timeout" && hasValue) {
@@ -104,7 +107,8 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
     }
     // Either a scan of section N or an export to a file, never both, and each with its own options only.
     const bool exporting = format.has_value();
-    if (exporting ? haveSection || haveTimeout || !out || out->empty() : !haveSection || out || provider) {
+    if (exporting ? haveSection || haveTimeout || options.Verbose || !out || out->empty()
+                  : !haveSection || out || provider || (options.Quiet && options.Verbose)) {
         error = GrabUsage();
         return std::nullopt;
     }
@@ -129,8 +133,12 @@ bool StandardErrorIsTerminal()
     return ISATTY(FILENO(stderr)) != 0;
 }
 
-int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
-            std::ostream& out, std::ostream& err, bool errIsTerminal)
+namespace {
+
+/// The grab without its times; `scanned` is set when every table was in, before the guide is finalised and saved.
+int ScanAndSave(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture,
+                IClock& clock, std::ostream& out, std::ostream& err, bool errIsTerminal,
+                std::optional<TGrabTimes>& scanned)
 {
     const TFolders folders(programFolder);
     TSettingsFile settings(folders.SettingsFile());
@@ -194,6 +202,7 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     }
     if (!options.Quiet && errIsTerminal) err << "\n";
 
+    scanned = ReadGrabTimes();
     const TScanEnd end = scan.EndScan();
     scan.FinishScan();
     if (!end.Save.Ok) {
@@ -223,4 +232,23 @@ int RunGrab(const TGrabOptions& options, const std::string& programFolder, const
     if (!end.Settings.Ok) err << "\"Provider\" could not be stored: " << end.Settings.Message << "\n";
     if (!end.Written) err << "No channel received; no guide written\n";
     return end.Written && end.Xmltv.Ok && end.Settings.Ok ? GRAB_OK : GRAB_FAILED;
+}
+
+} // namespace
+
+int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
+            std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    const TGrabTimes started = ReadGrabTimes();
+    std::optional<TGrabTimes> scanned;
+    const int code = ScanAndSave(options, programFolder, capture, clock, out, err, errIsTerminal, scanned);
+    if (options.Verbose) {
+        const TGrabTimes ended = ReadGrabTimes();
+        if (scanned) {
+            err << "Scan: " << GrabTimesText(TimesBetween(started, *scanned)) << "\n";
+            err << "Finalise and save: " << GrabTimesText(TimesBetween(*scanned, ended)) << "\n";
+        }
+        err << "Grab: " << GrabTimesText(TimesBetween(started, ended)) << "\n";
+    }
+    return code;
 }

@@ -16,6 +16,9 @@ struct TGrabOptions
     std::string Folder;       ///< program folder; empty = the executable's folder
     int TimeoutSeconds = 900; ///< the scan gives up when the tables are not all in by then
     bool Quiet = false;
+    /// "--verbose": the processor and wall time of the scan, of finalising and saving, and of the whole grab,
+    /// on standard error at the end. Not with "--quiet".
+    bool Verbose = false;
     int Section = 0; ///< N of the scan section "prov" + N
     /// Present for "--export": no scan then, the stored guide is written in that format instead.
     std::optional<TGrabExportOptions> Export;
@@ -41,6 +44,7 @@ bool StandardErrorIsTerminal();
 /// Runs one scan of `options.Section` in `programFolder` through `capture`, which also writes the XMLTV file beside the
 /// guide file (a failed XMLTV write gives GRAB_FAILED, the guide file named all the same). Prints the written guide
 /// file's path on `out` (also when "Provider" could not be stored, which then exits GRAB_FAILED); progress (unless
-/// quiet) and the one-line failure message on `err`. Returns the exit code.
+/// quiet) and the one-line failure message on `err`; with `options.Verbose` the times after them. Returns the exit
+/// code.
 int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
             std::ostream& out, std::ostream& err, bool errIsTerminal);
