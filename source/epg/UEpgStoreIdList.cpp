@@ -3,6 +3,7 @@
 // so a first position, once recorded, stays right until that entry goes or the list is cleared.
 #include "UEpgStoreIdList.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <stdexcept>
@@ -45,7 +46,8 @@ void TIdList::MakeRoom()
         Rehash(FIRST_SLOT_COUNT);
     else if ((m_distinct + 1) * 2 > m_slots.size())
         Rehash(m_slots.size() * 2);
-    m_ids.reserve(m_ids.size() + 1);
+    // Doubling, as push_back would: reserving one more each time would copy the whole list on every append.
+    if (m_ids.size() == m_ids.capacity()) m_ids.reserve(std::max<std::size_t>(FIRST_SLOT_COUNT, m_ids.capacity() * 2));
 }
 
 void TIdList::Append(std::uint32_t id)
