@@ -2,8 +2,7 @@
 // the raw sections of PIDs 210 and 211 from the full packets, and TMHWDecoder fed the payloads of the same packets
 // in the calls the capture library makes (consecutive payloads of one PID, at most five). The recording has no
 // null packets and no unrelated PID, so every byte timed belongs to the guide, and its stuffing-only packets start
-// no section. Rounds alternate between the two
-// sides; the medians and their ratio are printed.
+// no section. Rounds alternate between the two sides; the medians and their ratio are printed.
 //
 // Usage: bench_anchor_mhw [rounds]   (default 9)
 #include "UBenchMHWGuide.h"
@@ -22,10 +21,7 @@
 #include <vector>
 
 #ifdef ORBILISTA_HAVE_DVBPSI
-extern "C" {
-#include <dvbpsi/dvbpsi.h>
-#include <dvbpsi/psi.h>
-}
+#include "UDvbpsiSections.h"
 #endif
 
 namespace {
@@ -41,19 +37,6 @@ using TClock = std::chrono::steady_clock;
 std::uint16_t PidOf(const std::uint8_t* packet)
 {
     return static_cast<std::uint16_t>((packet[1] & 0x1F) << 8 | packet[2]);
-}
-
-/// A packet of nothing but stuffing starts no section, so it has payload_unit_start clear and no pointer field, as
-/// a valid stream has it (a pointer field of 0 before stuffing would point a demuxer at 0xFF as a table id). Both
-/// sides of the comparison get the packet as it is after this.
-void ClearStuffingUnitStart(TTsPacket& packet)
-{
-    constexpr std::uint8_t UNIT_START = 0x40;
-    const bool unitStart = (packet[1] & UNIT_START) != 0;
-    if (!unitStart || packet[HEADER] != 0) return;
-    if (!std::all_of(packet.begin() + HEADER + 1, packet.end(), [](std::uint8_t b) { return b == 0xFF; })) return;
-    packet[1] = static_cast<std::uint8_t>(packet[1] & ~UNIT_START);
-    packet[HEADER] = 0xFF;
 }
 
 /// Three passes of the carousel, both PIDs interleaved and nothing else, as tsgen packs them.
@@ -73,10 +56,7 @@ std::string BuildRecording(const TDateParts& scanDay, std::string& error, std::s
         for (const auto& s : pass.Pass.Summaries)
             if (!summaries.Add(s)) error = "a summary does not fit the packets";
     }
-    std::vector<TTsPacket> streams[] = {titles.TakePackets(), summaries.TakePackets()};
-    for (auto& stream : streams)
-        for (auto& packet : stream)
-            ClearStuffingUnitStart(packet);
+    const std::vector<TTsPacket> streams[] = {titles.TakePackets(), summaries.TakePackets()};
     TMultiplexOptions multiplex;
     multiplex.NullPacketEvery = 0;
     multiplex.OtherPid = 0;
@@ -140,59 +120,27 @@ TDecodeResult TimeDecoder(const TCalls& calls, TEpgStore& store, TMHWDecoder& de
 
 #ifdef ORBILISTA_HAVE_DVBPSI
 
-/// A libdvbpsi decoder that only gathers: every complete section is counted and freed.
-struct TGatherDecoder
-{
-    DVBPSI_DECODER_COMMON
-    std::size_t Sections;
-    std::size_t SectionBytes;
-};
-
-void Gather(dvbpsi_t* handle, dvbpsi_psi_section_t* section)
-{
-    auto* decoder = reinterpret_cast<TGatherDecoder*>(handle->p_decoder);
-    for (auto* s = section; s != nullptr; s = s->p_next) {
-        ++decoder->Sections;
-        decoder->SectionBytes += std::size_t{s->i_length} + 3;
-    }
-    dvbpsi_DeletePSISections(section);
-}
-
 struct TGatherResult
 {
     double Seconds = 0;
     std::size_t Sections = 0;
-    std::size_t SectionBytes = 0;
 };
 
+/// libdvbpsi over each PID's full packets, counting the sections it hands over; its handles are made before the
+/// clock starts.
 TGatherResult TimeLibdvbpsi(const std::vector<std::vector<TTsPacket>>& packetsByPid)
 {
-    std::vector<dvbpsi_t*> handles;
-    for (std::size_t i = 0; i < packetsByPid.size(); ++i) {
-        dvbpsi_t* handle = dvbpsi_new(nullptr, DVBPSI_MSG_NONE);
-        auto* decoder = static_cast<TGatherDecoder*>(dvbpsi_decoder_new(&Gather, 4096, true, sizeof(TGatherDecoder)));
-        decoder->Sections = 0;
-        decoder->SectionBytes = 0;
-        handle->p_decoder = DVBPSI_DECODER(decoder);
-        handles.push_back(handle);
-    }
-    // The packets of each PID are pushed in their order; the two PIDs are independent, so going through one and
-    // then the other gathers the same sections as the interleaved order would.
+    const std::uint16_t pids[] = {TMHWDecoder::PID_TITLES, TMHWDecoder::PID_SUMMARIES};
+    TDvbpsiSections gatherer(pids, TDvbpsiGathering::Count);
+    // The two PIDs are independent, so going through one and then the other gathers the same sections as the
+    // interleaved order would.
     const auto start = TClock::now();
-    for (std::size_t i = 0; i < packetsByPid.size(); ++i)
-        for (const TTsPacket& packet : packetsByPid[i])
-            dvbpsi_packet_push(handles[i], const_cast<std::uint8_t*>(packet.data()));
+    for (const auto& packets : packetsByPid)
+        for (const TTsPacket& packet : packets)
+            gatherer.Push(packet);
     const auto stop = TClock::now();
-    TGatherResult result{std::chrono::duration<double>(stop - start).count(), 0, 0};
-    for (dvbpsi_t* handle : handles) {
-        auto* decoder = reinterpret_cast<TGatherDecoder*>(handle->p_decoder);
-        result.Sections += decoder->Sections;
-        result.SectionBytes += decoder->SectionBytes;
-        dvbpsi_decoder_delete(handle->p_decoder);
-        handle->p_decoder = nullptr;
-        dvbpsi_delete(handle);
-    }
-    return result;
+    return {std::chrono::duration<double>(stop - start).count(),
+            gatherer.Count(TMHWDecoder::PID_TITLES) + gatherer.Count(TMHWDecoder::PID_SUMMARIES)};
 }
 
 #endif
@@ -255,9 +203,8 @@ int main(int argc, char** argv)
                 oursMedian * 1e3, rounds, mb / oursMedian, decoded.Programmes, decoded.Summaries, decoded.Channels);
 #ifdef ORBILISTA_HAVE_DVBPSI
     const double theirsMedian = Median(theirs);
-    std::printf("libdvbpsi:   %.2f ms median of %d (%.0f MB/s of payload); %zu sections of the %zu written, %zu "
-                "section bytes\n",
-                theirsMedian * 1e3, rounds, mb / theirsMedian, gathered.Sections, written, gathered.SectionBytes);
+    std::printf("libdvbpsi:   %.2f ms median of %d (%.0f MB/s of payload); %zu sections of the %zu written\n",
+                theirsMedian * 1e3, rounds, mb / theirsMedian, gathered.Sections, written);
     std::printf("MediaHighway decode: %.2fx libdvbpsi\n", theirsMedian / oursMedian);
 #else
     std::printf("libdvbpsi was not found at build time: no ratio\n");
