@@ -204,8 +204,11 @@ TBytes Payload(std::initializer_list<TBytes> pieces, std::size_t size = PAYLOAD)
 
 TBytes Summary(std::uint16_t bodySize, std::uint8_t fill)
 {
-    TBytes section{0x90, static_cast<std::uint8_t>(0x70 | bodySize >> 8), static_cast<std::uint8_t>(bodySize)};
-    section.insert(section.end(), bodySize, fill);
+    // Sized first and then headed: GCC 12 at -O3 misreads an insert after a three-byte list as out of bounds.
+    TBytes section(std::size_t{3} + bodySize, fill);
+    section[0] = 0x90;
+    section[1] = static_cast<std::uint8_t>(0x70 | bodySize >> 8);
+    section[2] = static_cast<std::uint8_t>(bodySize);
     return section;
 }
 
