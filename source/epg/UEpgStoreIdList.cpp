@@ -63,7 +63,17 @@ void TIdList::Append(std::uint32_t id)
 
 bool TIdList::AppendIfNew(std::uint32_t id)
 {
-    if (!m_slots.empty() && m_slots[Probe(id)].Position != 0) return false;
+    if (!m_slots.empty()) {
+        const std::size_t at = Probe(id);
+        if (m_slots[at].Position != 0) return false;
+        // The free slot found is the one the id goes to, unless the table must grow first.
+        if ((m_distinct + 1) * 2 <= m_slots.size() && m_ids.size() < std::numeric_limits<std::uint32_t>::max()) {
+            m_ids.push_back(id); // may throw; the table is then as it was
+            m_slots[at] = {id, static_cast<std::uint32_t>(m_ids.size())};
+            ++m_distinct;
+            return true;
+        }
+    }
     Append(id);
     return true;
 }

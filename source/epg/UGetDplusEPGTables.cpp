@@ -347,20 +347,26 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
             store.EventsWanted = false;
             return;
         }
-        if (store.ProgramIdList.Contains(key)) continue; // a later pass: stored already
-
+        // The key goes in first, in one look-up with the duplicate test, and comes out again when the record
+        // is not stored: entry n - 1 of the list belongs to programme n.
+        try {
+            if (!store.ProgramIdList.AppendIfNew(key)) continue; // a later pass: stored already
+        } catch (...) {
+            continue; // no memory for the key: the record is lost, the carousel brings it again
+        }
         const std::uint16_t number = store.AppendProgram();
         if (number == 0) { // the store is full; the end of the carousel is still watched for
+            store.ProgramIdList.DropLast();
             store.Refused.NoteProgram(key);
             continue;
         }
         try {
             FillProgram(store.Programs[number], fields, title, store, groupStart, theme);
-            store.ProgramIdList.Append(key);
         } catch (...) {
-            // No memory for the texts or the key: the record is lost, the carousel brings it again. (Without its
-            // key the duplicate test could not see it, and it would come in twice.)
+            // No memory for the texts: the record is lost, the carousel brings it again. (Its key goes too, or
+            // the duplicate test would keep it out when it comes round.)
             store.DropLastProgram();
+            store.ProgramIdList.DropLast();
         }
     }
 }
@@ -435,22 +441,34 @@ void DecodeDplusSummary(TEpgStore& store, TDplusSection section) noexcept
 
     // A summary stored already changes nothing unless it is the first one coming round: the CRC is checked only
     // where the section can still count.
-    const bool known = store.SummaryIdList.Contains(id);
+    // The id goes in with the duplicate test, in one look-up, and comes out again when the summary is not stored:
+    // entry n - 1 of the list belongs to summary n.
+    bool added = false;
+    try {
+        added = store.SummaryIdList.AppendIfNew(id);
+    } catch (...) {
+        return; // no memory: the section is taken again when it comes round
+    }
+    const bool known = !added;
     const bool mayEndPass = store.SummaryCount > 0 && id == store.Summaries[1].ProgramId;
     if (known && !mayEndPass) return;
-    if (Crc32(section) != 0) return;
+    if (Crc32(section) != 0) {
+        if (added) store.SummaryIdList.DropLast();
+        return;
+    }
 
-    if (!known) {
+    if (added) {
         const std::uint16_t number = store.AppendSummary();
         if (number == 0) {
+            store.SummaryIdList.DropLast();
             store.Refused.NoteSummary(id);
         } else {
             TSummary& summary = store.Summaries[number];
             try {
                 JoinSummaryTexts(ReadSummaryTexts(r), summary.Text);
-                store.SummaryIdList.Append(id); // entry number - 1 belongs to summary number
             } catch (...) {
                 store.DropLastSummary(); // no memory: the section is taken again when it comes round
+                store.SummaryIdList.DropLast();
                 return;
             }
             summary.ProgramId = id;

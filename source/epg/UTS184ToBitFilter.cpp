@@ -1,5 +1,6 @@
 // The section filter's three steps: Push keeps the payloads (compacting in place, growing in large steps), Next
-// walks the stream byte by byte, and Take, Follows and Fits decide whether a candidate is a whole section.
+// walks the stream from candidate to candidate (unit starts and wanted table ids, passing stuffing a word at a
+// time), and Take, Follows and Fits decide whether a candidate is a whole section.
 #include "UTS184ToBitFilter.h"
 
 #include "Unit_CRC32.h"
@@ -52,6 +53,12 @@ void TTS184ToBitFilter::SetLargestSection(std::uint32_t bytes) noexcept
     m_largestSection = std::min(bytes, SECTION_CAPACITY);
 }
 
+void TTS184ToBitFilter::SetCrcCheck(bool on) noexcept
+{
+    m_crcCheck = on;
+    UpdateCandidates();
+}
+
 bool TTS184ToBitFilter::SetTableIds(std::span<const std::uint8_t> tableIds) noexcept
 {
     if (tableIds.size() > MAX_TABLE_IDS) return false;
@@ -60,7 +67,14 @@ bool TTS184ToBitFilter::SetTableIds(std::span<const std::uint8_t> tableIds) noex
     m_tableIdCount = static_cast<std::int32_t>(tableIds.size());
     for (const std::uint8_t id : tableIds)
         m_wanted[id] = true;
+    UpdateCandidates();
     return true;
+}
+
+void TTS184ToBitFilter::UpdateCandidates() noexcept
+{
+    m_candidate = m_crcCheck ? AllButStuffing() : m_wanted;
+    m_candidate[STUFFING] = false;
 }
 
 TTS184ToBitFilter::~TTS184ToBitFilter()
@@ -104,6 +118,10 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
     const auto count = static_cast<std::uint32_t>(payloads.size() - payloads.size() % PAYLOAD_SIZE);
     const bool whole = count == payloads.size();
     if (count == 0) return whole;
+    if (m_sectionData != m_section.data()) { // a section in the buffer may move now
+        m_sectionData = m_section.data();
+        m_sectionLength = 0;
+    }
 
     if (std::uint64_t{m_write} + count + PAYLOAD_SIZE >= m_capacity && m_write > COMPACT_ABOVE) Compact();
     if (std::uint64_t{m_write} + count > MAX_BUFFERED) return false; // nobody is reading: drop, stay bounded
@@ -117,21 +135,20 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
 
 // ---- Next and its tests -------------------------------------------------------------------------------------
 
-std::uint32_t TTS184ToBitFilter::StuffingCount(std::uint32_t q) const noexcept
+bool TTS184ToBitFilter::IsStuffingToUnitEnd(std::uint32_t q) const noexcept
 {
-    const std::uint32_t first = q - q % PAYLOAD_SIZE;
-    const std::uint32_t last = first + PAYLOAD_SIZE - 1;
-    if (last >= m_write) return 0; // pushes are whole units, so this only guards the reads
-    std::uint32_t count = 0;
-    for (std::uint32_t p = last; p > first && m_buffer[p] == STUFFING; --p)
-        ++count;
-    return count;
+    const std::uint32_t last = q - q % PAYLOAD_SIZE + PAYLOAD_SIZE - 1;
+    if (last >= m_write) return false; // pushes are whole units, so this only guards the reads
+    // From the unit's end backwards: where a section or data ends the unit, the first byte read decides.
+    for (std::uint32_t p = last; p >= q; --p)
+        if (m_buffer[p] != STUFFING) return false;
+    return true;
 }
 
 bool TTS184ToBitFilter::IsSectionData(std::uint32_t unitStart, std::uint32_t missing) const noexcept
 {
     // The section can end in this unit without a pointer field only when the rest of the unit is stuffing.
-    return missing > MOST_MISSING_WITH_POINTER || StuffingCount(unitStart) >= PAYLOAD_SIZE - missing;
+    return missing > MOST_MISSING_WITH_POINTER || IsStuffingToUnitEnd(unitStart + missing);
 }
 
 std::uint32_t TTS184ToBitFilter::LengthField(std::uint32_t q) const noexcept
@@ -139,59 +156,114 @@ std::uint32_t TTS184ToBitFilter::LengthField(std::uint32_t q) const noexcept
     return std::uint32_t{m_buffer[q + 1] & 0x0Fu} << 8 | m_buffer[q + 2];
 }
 
-bool TTS184ToBitFilter::Next() noexcept
+std::uint32_t TTS184ToBitFilter::NextCandidate(std::uint32_t q, std::uint32_t limit) const noexcept
 {
-    std::uint32_t pos = m_scan;
-    while (pos < m_write) {
-        if (std::int64_t{pos} >= std::int64_t{m_write} - LOOK_AHEAD) {
-            m_scan = pos;
-            m_sectionLength = 0;
-            return false;
-        }
-        if (IsUnitStart(pos)) {
-            // Taken as a pointer field: jump to the section it points at when that starts with a wanted id.
-            const std::uint32_t target = pos + m_buffer[pos] + 1;
-            pos = IsWanted(target) ? target : pos + 1;
+    const std::uint32_t stop = std::min(limit, NextUnitStart(q));
+    const std::uint8_t* bytes = m_buffer.get();
+    std::uint32_t p = q;
+    while (p < stop) {
+        if (bytes[p] == STUFFING) {
+            // Stuffing comes in runs to the end of a unit: pass it eight bytes at a time.
+            constexpr std::uint64_t ALL_STUFFING = ~std::uint64_t{0};
+            std::uint64_t word = 0;
+            while (p + sizeof word <= stop && (std::memcpy(&word, bytes + p, sizeof word), word == ALL_STUFFING))
+                p += sizeof word;
+            while (p < stop && bytes[p] == STUFFING)
+                ++p;
             continue;
         }
+        if (m_candidate[bytes[p]]) return p;
+        ++p;
+    }
+    return stop;
+}
+
+bool TTS184ToBitFilter::Next() noexcept
+{
+    m_sectionData = m_section.data();
+    m_sectionLength = 0;
+    const std::uint32_t limit = m_write > std::uint32_t{LOOK_AHEAD} ? m_write - std::uint32_t{LOOK_AHEAD} : 0;
+    std::uint32_t pos = m_scan;
+    while (pos < limit) {
+        if (IsUnitStart(pos)) {
+            // Taken as a pointer field: jump to the section it points at when that starts with a wanted id. A
+            // value above 183 points past the unit, so it is no pointer field and the scan goes on byte by byte
+            // (a jump would pass over the next unit's own pointer field).
+            const std::uint32_t pointer = m_buffer[pos];
+            const std::uint32_t target = pos + pointer + 1;
+            pos = pointer < PAYLOAD_SIZE && IsWanted(target) ? target : pos + 1;
+            continue;
+        }
+        pos = NextCandidate(pos, limit);
+        if (pos >= limit || IsUnitStart(pos)) continue;
         std::uint32_t end = 0;
-        if (m_buffer[pos] != STUFFING && Take(pos, end)) {
+        if (Take(pos, end)) {
             m_scan = end;
             return true;
         }
         ++pos;
     }
     m_scan = pos;
-    m_sectionLength = 0;
     return false;
 }
 
 bool TTS184ToBitFilter::Take(std::uint32_t i, std::uint32_t& end) noexcept
 {
-    if (!m_crcCheck && !IsWanted(i)) return false;
+    if (!m_candidate[m_buffer[i]]) return false;
     if (std::uint64_t{i} + 2 >= m_write) return false;
     const std::uint32_t total = LengthField(i) + HEADER_SIZE;
     if (total > m_largestSection) return false;
+    if (m_crcCheck) return TakeChecked(i, total, end);
 
-    m_sectionLength = 0;
-    while (i < m_write && m_sectionLength < total) {
+    // The section's layout in the buffer: its bytes run on across unit starts that are section data; a unit
+    // start taken for a pointer field is left out. That happens at most once, in the unit where the section
+    // ends (with more than 180 bytes missing a unit start is always data, and with fewer the section ends in
+    // that unit).
+    constexpr std::uint32_t NONE = ~std::uint32_t{0};
+    std::uint32_t pointerAt = NONE;
+    std::uint32_t got = 0;
+    std::uint32_t k = i;
+    while (k < m_write && got < total) {
+        if (IsUnitStart(k)) {
+            if (IsSectionData(k, total - got))
+                ++got;
+            else
+                pointerAt = k;
+            ++k;
+            continue;
+        }
+        const std::uint32_t run = std::min({NextUnitStart(k) - k, total - got, m_write - k});
+        got += run;
+        k += run;
+    }
+    if (got != total || !Follows(k)) return false;
+
+    // The section is handed out where it lies. A pointer field inside it is closed up by moving the tail after
+    // it back by one byte: those bytes lie before the new scan position, so nothing reads them again.
+    if (pointerAt != NONE) std::memmove(m_buffer.get() + pointerAt, m_buffer.get() + pointerAt + 1, k - pointerAt - 1);
+    m_sectionData = m_buffer.get() + i;
+    m_sectionLength = total;
+    end = k;
+    return true;
+}
+
+bool TTS184ToBitFilter::TakeChecked(std::uint32_t i, std::uint32_t total, std::uint32_t& end) noexcept
+{
+    std::uint32_t length = 0;
+    while (i < m_write && length < total) {
         if (IsUnitStart(i)) {
-            if (IsSectionData(i, total - m_sectionLength)) m_section[m_sectionLength++] = m_buffer[i];
+            if (IsSectionData(i, total - length)) m_section[length++] = m_buffer[i];
             ++i;
             continue;
         }
         // Every byte up to the next unit start is section data: copy them at once.
-        const std::uint32_t run = std::min({NextUnitStart(i) - i, total - m_sectionLength, m_write - i});
-        std::memcpy(m_section.data() + m_sectionLength, m_buffer.get() + i, run);
-        m_sectionLength += run;
+        const std::uint32_t run = std::min({NextUnitStart(i) - i, total - length, m_write - i});
+        std::memcpy(m_section.data() + length, m_buffer.get() + i, run);
+        length += run;
         i += run;
     }
-    const bool whole = m_sectionLength == total;
-    const bool accepted = whole && (m_crcCheck ? Crc32(m_section.data(), total) == 0 : Follows(i));
-    if (!accepted) {
-        m_sectionLength = 0;
-        return false;
-    }
+    if (length != total || Crc32(m_section.data(), total) != 0) return false;
+    m_sectionLength = total;
     end = i;
     return true;
 }
@@ -201,7 +273,7 @@ bool TTS184ToBitFilter::Follows(std::uint32_t i) const noexcept
     if (i >= m_write) return false;
     if (IsUnitStart(i)) return m_buffer[i] == 0 && IsWanted(i + 1) && Fits(i + 1);
     // Stuffing to the end of the unit: the next section starts after the next unit's pointer field.
-    if (m_buffer[i] == STUFFING && StuffingCount(i) >= PAYLOAD_SIZE - i % PAYLOAD_SIZE) i = NextUnitStart(i) + 1;
+    if (m_buffer[i] == STUFFING && IsStuffingToUnitEnd(i)) i = NextUnitStart(i) + 1;
     return IsWanted(i);
 }
 

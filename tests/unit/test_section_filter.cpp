@@ -225,6 +225,48 @@ TEST(SectionFilter, SectionsOfMoreThan4095BytesAreRejected)
     }
 }
 
+TEST(SectionFilter, UnitStartAbove183IsNoPointerField)
+{
+    // Unit 0 starts with a byte that, as a pointer field, would point into unit 1 at a wanted id inside the
+    // section there; the scan must still take unit 1's own pointer field.
+    TBytes body(97, 0x00);
+    body[13] = 0xE6; // section offset 16: unit 1 offset 17, where 200 points
+    body[68] = 0xE6; // section offset 71: unit 1 offset 72, where 255 points
+    const TBytes section = Section(0xE6, body);
+    for (const std::uint8_t first : {std::uint8_t{200}, std::uint8_t{255}}) {
+        SCOPED_TRACE("first byte " + std::to_string(first));
+        TBytes unit0(UNIT, STUFFING);
+        unit0[0] = first;
+        const auto found = Drain(*ScanFilter(), Stream({unit0, Unit({{0x00}, section})}));
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front(), section) << HexDump(found.front());
+    }
+}
+
+TEST(SectionFilter, SectionsAreHandedOutWholeWhereAUnitStartInsideThemIsAPointerField)
+{
+    // The section handed out may lie in the buffer, its last unit's pointer field closed up: what follows must
+    // still be found, and stay intact, whatever the delivery size.
+    const TBytes first = RawSection(0xE6, 300, 0x5A);
+    const TBytes second = RawSection(0xC0, 60, 0x6B);
+    const TBytes third = RawSection(0xE6, 250, 0x7C);
+    TBytes stream;
+    for (const auto& units : {SpanningUnits(first, second), SpanningUnits(third, RawSection(0xC0, 8))})
+        for (const auto& unit : units)
+            stream.insert(stream.end(), unit.begin(), unit.end());
+    const TBytes trailer = Trailer();
+    stream.insert(stream.end(), trailer.begin(), trailer.end());
+    for (const std::size_t unitsPerPush : {1u, 2u, 5u, 64u}) {
+        SCOPED_TRACE("units per push " + std::to_string(unitsPerPush));
+        auto filter = ScanFilter();
+        const auto found = Drain(*filter, stream, unitsPerPush);
+        ASSERT_GE(found.size(), 3u);
+        EXPECT_EQ(found[0], first) << HexDump(found[0]);
+        EXPECT_EQ(found[1], second) << HexDump(found[1]);
+        EXPECT_EQ(found[2], third) << HexDump(found[2]);
+    }
+}
+
 // ---- what must follow a section -------------------------------------------------------------------------------
 
 TEST(SectionFilter, SectionFollowedByStuffingToTheUnitEndNeedsAWantedIdAfterTheNextPointerField)

@@ -867,6 +867,26 @@ std::vector<TSection> EdgeSections(std::span<const std::uint8_t> wanted)
     return sections;
 }
 
+TEST(DplusPacketizer, FillersTakeTheSyntaxIndicatorOfTheSectionTheyMoveOn)
+{
+    // A demultiplexer checks the CRC of a section with the indicator set: a filler that set it among sections
+    // without it would be dropped there. 183 and 367 bytes would end at a payload end from byte 1.
+    for (const std::uint8_t flags : {std::uint8_t{0xB0}, std::uint8_t{0x30}}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        TDplusPacketizer packetizer(T::PID_SUMMARIES, T::TABLE_OTHER, {TPacking::Loose, 1});
+        for (const std::size_t size : {183, 367, 40, 183}) {
+            TSection section(size, 0x41);
+            section[0] = 0x96;
+            section[1] = static_cast<std::uint8_t>(flags | (size - 3) >> 8);
+            section[2] = static_cast<std::uint8_t>(size - 3);
+            ASSERT_TRUE(packetizer.Add(section));
+        }
+        ASSERT_GT(packetizer.Fillers(), 0u);
+        for (const TSection& carried : packetizer.Sections())
+            EXPECT_EQ(carried[1] & 0xF0, flags);
+    }
+}
+
 TEST(DplusPacketizer, AReceiverFindingSectionsByStructureGetsEveryOneInEveryPacking)
 {
     for (const TPid& pid : PIDS) {

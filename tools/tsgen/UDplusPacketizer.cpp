@@ -11,6 +11,7 @@ using F = TTsFormat;
 /// The most bytes of a continuing section that may precede a pointer field's target in its last packet: with more,
 /// the receiver takes that packet's first byte for section data.
 constexpr std::size_t MAX_TAIL_BEFORE_SECTION = 180;
+constexpr std::uint8_t SYNTAX_INDICATOR = 0x80; ///< bit 7 of a section's second byte
 
 } // namespace
 
@@ -37,7 +38,10 @@ bool TDplusPacketizer::Add(std::span<const std::uint8_t> section)
         // It would end exactly at a payload end from byte 1: a small section first moves it on.
         TSection filler(FILLER_SIZE, 0x00);
         filler[0] = m_fillerTableId;
-        filler[1] = 0xB0;
+        // Flags as the section it moves on has them: with that section's syntax indicator, and so with a CRC
+        // exactly when a demultiplexer looks for one (these eight bytes carry none, so the bit is set only when the
+        // stream's own sections set it).
+        filler[1] = static_cast<std::uint8_t>((section[1] & SYNTAX_INDICATOR) | 0x30);
         filler[2] = static_cast<std::uint8_t>(FILLER_SIZE - 3);
         Place(filler);
         ++m_fillers;
