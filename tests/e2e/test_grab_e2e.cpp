@@ -22,12 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -311,13 +311,17 @@ TEST(GrabEndToEnd, ScansTheDemoGuide)
     const TGrabRun run = program.Grab("--verbose 1");
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("channels " + std::to_string(guide.Channels.size())), std::string::npos) << run.Err;
-    // After the progress, the times of the scan, of finalising and saving, and of the whole grab.
-    const std::string times = "CPU [0-9]+\\.[0-9]{2} s \\(user [0-9]+\\.[0-9]{2} s, system [0-9]+\\.[0-9]{2} s\\), "
-                              "wall [0-9]+\\.[0-9]{2} s\n";
-    EXPECT_TRUE(std::regex_search(run.Err, std::regex("PIDs 210/211\n"
-                                                      "Scan: " +
-                                                      times + "Finalise and save: " + times + "Grab: " + times + "$")))
-        << run.Err;
+    // After the progress, the times of the scan, of finalising and saving, and of the whole grab: compared in
+    // shape, every run of digits standing as one 9.
+    const std::string progressEnd = "PIDs 210/211\n";
+    const std::size_t tail = run.Err.rfind(progressEnd);
+    ASSERT_NE(tail, std::string::npos) << run.Err;
+    std::string shape;
+    for (const char c : run.Err.substr(tail + progressEnd.size()))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) && !shape.empty() && shape.back() == '9'))
+            shape += std::isdigit(static_cast<unsigned char>(c)) ? '9' : c;
+    const std::string times = "CPU 9.9 s (user 9.9 s, system 9.9 s), wall 9.9 s\n";
+    EXPECT_EQ(shape, "Scan: " + times + "Finalise and save: " + times + "Grab: " + times) << run.Err;
     ExpectSameFile(program.Folder.Read("orbilista/" + guide.Provider + ".xml"),
                    ExpectedGuideFile(guide, MediaHighwayForm(guide)));
 }
