@@ -52,7 +52,10 @@ public:
 
 private:
     /// The tables the current filter's ids can bring, as CARRIES_* bits.
-    enum : std::uint8_t { CARRIES_CHANNELS = 1, CARRIES_THEMES = 2, CARRIES_EVENTS = 4, CARRIES_SUMMARIES = 8 };
+    static constexpr std::uint8_t CARRIES_CHANNELS = 1;
+    static constexpr std::uint8_t CARRIES_THEMES = 2;
+    static constexpr std::uint8_t CARRIES_EVENTS = 4;
+    static constexpr std::uint8_t CARRIES_SUMMARIES = 8;
     bool IsAnyTableWanted() const noexcept;
 
     TEpgStore& m_store;

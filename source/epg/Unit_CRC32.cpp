@@ -90,8 +90,8 @@ __attribute__((target("pclmul,ssse3"))) std::uint32_t FoldedCrc(const std::uint8
 
 bool CanFold() noexcept
 {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-    return can;
+    static const bool CAN_FOLD = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return CAN_FOLD;
 }
 #endif
 
