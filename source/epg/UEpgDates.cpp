@@ -144,26 +144,29 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
 
 TDateParts DecodeDate(double dateTime)
 {
-    const auto split = Split(dateTime);
-    if (!split) return {};
-    return CivilFromDays(split->Day - DAY_OF_UNIX_EPOCH);
+    return DecodeDateTime(dateTime).Date;
 }
 
 TTimeParts DecodeTime(double dateTime)
 {
-    const auto split = Split(dateTime);
-    if (!split) return {};
-    const std::int64_t ms = split->MsOfDay;
-    return {static_cast<int>(ms / 3'600'000), static_cast<int>(ms / 60'000 % 60), static_cast<int>(ms / 1000 % 60),
-            static_cast<int>(ms % 1000)};
+    return DecodeDateTime(dateTime).Time;
 }
 
 int IsoDayOfWeek(double dateTime)
 {
+    return DecodeDateTime(dateTime).IsoWeekday;
+}
+
+TDateTimeParts DecodeDateTime(double dateTime)
+{
     const auto split = Split(dateTime);
-    if (!split) return 0;
-    // Day 0, 30 December 1899, was a Saturday (ISO day 6).
-    return static_cast<int>(split->Day + 5 - FloorDiv(split->Day + 5, 7) * 7) + 1;
+    if (!split) return {};
+    const std::int64_t ms = split->MsOfDay;
+    return {CivilFromDays(split->Day - DAY_OF_UNIX_EPOCH),
+            {static_cast<int>(ms / 3'600'000), static_cast<int>(ms / 60'000 % 60), static_cast<int>(ms / 1000 % 60),
+             static_cast<int>(ms % 1000)},
+            // Day 0, 30 December 1899, was a Saturday (ISO day 6).
+            static_cast<int>(split->Day + 5 - FloorDiv(split->Day + 5, 7) * 7) + 1};
 }
 
 double DateOfMjd(int mjd)

@@ -49,6 +49,16 @@ TTimeParts DecodeTime(double dateTime);
 /// Monday = 1 to Sunday = 7.
 int IsoDayOfWeek(double dateTime);
 
+/// Date, time and weekday of one value, rounded once: what the three calls above give, for a caller that needs
+/// all of them for every record it reads.
+struct TDateTimeParts
+{
+    TDateParts Date;
+    TTimeParts Time;
+    int IsoWeekday = 0;
+};
+TDateTimeParts DecodeDateTime(double dateTime);
+
 /// Midnight of the day with that Modified Julian Date (MJD 0 is 17 November 1858).
 double DateOfMjd(int mjd);
 

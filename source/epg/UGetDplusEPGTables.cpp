@@ -331,13 +331,13 @@ void DecodeDplusEvents(TEpgStore& store, TDplusSection section, int hourBias) no
         fields.Duration = duration;
         // In 64 bits: a bias near either end of int must not overflow when the hour is added to it.
         fields.StartTime = IncMinute(IncHour(DateOfMjd(mjd), std::int64_t{hour} + hourBias), minute);
-        fields.Day = static_cast<std::uint8_t>(IsoDayOfWeek(fields.StartTime));
+        const TDateTimeParts start = DecodeDateTime(fields.StartTime);
+        fields.Day = static_cast<std::uint8_t>(start.IsoWeekday);
         fields.ProgramId = static_cast<std::uint32_t>(idHigh << 8 | idLow);
-        const TDateParts date = DecodeDate(fields.StartTime);
-        const TTimeParts time = DecodeTime(fields.StartTime);
         // The channel number followed by day of month, hour and minute, two digits each.
-        fields.EventKey = fields.ChannelIndex * 1'000'000u +
-                          static_cast<std::uint32_t>(date.Day * 10'000 + time.Hour * 100 + time.Minute);
+        fields.EventKey =
+            fields.ChannelIndex * 1'000'000u +
+            static_cast<std::uint32_t>(start.Date.Day * 10'000 + start.Time.Hour * 100 + start.Time.Minute);
         const std::uint32_t key = fields.EventKey;
 
         // The carousel has come round twice when the first programme is seen for the third time; the very first
