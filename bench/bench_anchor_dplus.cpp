@@ -20,10 +20,7 @@
 #include "Unit_CRC32.h"
 
 #ifdef ORBILISTA_HAVE_DVBPSI
-extern "C" {
-#include <dvbpsi/dvbpsi.h>
-#include <dvbpsi/psi.h>
-}
+#include "UDvbpsiSections.h"
 #endif
 
 #include <benchmark/benchmark.h>
@@ -254,42 +251,22 @@ double TimeFilterAlone(const std::vector<TPidInput>& inputs, std::size_t& sectio
 }
 
 #ifdef ORBILISTA_HAVE_DVBPSI
-struct TGathered
+/// libdvbpsi over each PID's full packets, counting the sections it hands over per PID; its handles are made
+/// before the clock starts.
+double TimeLibdvbpsi(const std::vector<TPidInput>& inputs, std::vector<std::size_t>& gathered)
 {
-    std::size_t Sections = 0;
-    std::size_t Bytes = 0;
-};
-
-void GatherSection(dvbpsi_t* handle, dvbpsi_psi_section_t* section)
-{
-    auto* gathered = static_cast<TGathered*>(handle->p_sys);
-    for (dvbpsi_psi_section_t* s = section; s != nullptr; s = s->p_next) {
-        ++gathered->Sections;
-        gathered->Bytes += static_cast<std::size_t>(s->i_length) + 3;
-    }
-    dvbpsi_DeletePSISections(section);
-}
-
-/// libdvbpsi over each PID's full packets, one handle per PID with a decoder that only gathers sections.
-double TimeLibdvbpsi(std::vector<TPidInput>& inputs, std::vector<TGathered>& gathered)
-{
-    gathered.assign(inputs.size(), {});
+    std::vector<std::uint16_t> pids;
+    for (const auto& input : inputs)
+        pids.push_back(input.Pid);
+    TDvbpsiSections gatherer(pids, TDvbpsiGathering::Count);
     const auto start = TClock::now();
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        dvbpsi_t* handle = dvbpsi_new(nullptr, DVBPSI_MSG_NONE);
-        if (handle == nullptr) return 0;
-        handle->p_sys = &gathered[i];
-        auto* decoder =
-            static_cast<dvbpsi_decoder_t*>(dvbpsi_decoder_new(GatherSection, 4096, true, sizeof(dvbpsi_decoder_t)));
-        handle->p_decoder = decoder;
-        std::vector<std::uint8_t>& packets = inputs[i].Packets;
-        for (std::size_t at = 0; at + PACKET <= packets.size(); at += PACKET)
-            dvbpsi_packet_push(handle, packets.data() + at);
-        dvbpsi_decoder_delete(handle->p_decoder);
-        handle->p_decoder = nullptr;
-        dvbpsi_delete(handle);
-    }
-    return MillisecondsSince(start);
+    for (const auto& input : inputs)
+        gatherer.PushRecording(input.Packets);
+    const double milliseconds = MillisecondsSince(start);
+    gathered.clear();
+    for (const auto& input : inputs)
+        gathered.push_back(gatherer.Count(input.Pid));
+    return milliseconds;
 }
 #endif
 
@@ -306,7 +283,7 @@ void Compare(const char* title, std::vector<TPidInput>& inputs, std::size_t reco
     TOurResult result;
     std::size_t filterSections = 0;
 #ifdef ORBILISTA_HAVE_DVBPSI
-    std::vector<TGathered> gathered;
+    std::vector<std::size_t> gathered;
 #endif
     for (int round = 0; round < rounds; ++round) {
         // Alternate the order so that neither side always runs on a warm cache.
@@ -337,8 +314,8 @@ void Compare(const char* title, std::vector<TPidInput>& inputs, std::size_t reco
     std::printf("  libdvbpsi gathering sections: median %.2f ms (%.0f MB/s)\n", Median(theirs),
                 megabytes / Median(theirs) * 1e3);
     for (std::size_t i = 0; i < inputs.size(); ++i)
-        std::printf("    PID %u: libdvbpsi passed on %zu sections (%zu bytes), tsgen wrote %zu\n",
-                    unsigned{inputs[i].Pid}, gathered[i].Sections, gathered[i].Bytes, inputs[i].SectionsWritten);
+        std::printf("    PID %u: libdvbpsi passed on %zu sections, tsgen wrote %zu\n", unsigned{inputs[i].Pid},
+                    gathered[i], inputs[i].SectionsWritten);
     std::printf("  ratio (libdvbpsi time / ours), median of %d interleaved rounds: %.2fx\n", rounds, Median(ratios));
 #else
     std::printf("  libdvbpsi is not installed: no ratio\n");
