@@ -125,6 +125,16 @@ std::string BroadcastToUtf8(std::string_view bytes, TBroadcastCharset charset)
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size();) {
+        // Printable ASCII stands for itself in every character set and is always kept: a run of it is copied
+        // whole, which is most of any text.
+        std::size_t plain = i;
+        while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F)
+            ++plain;
+        if (plain > i) {
+            out.append(bytes.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c == '\r') {
             out += '\n';
