@@ -93,9 +93,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // A run right after the other contestant's pays for the heap that one left (glibc sorting the hundreds of
-    // thousands of small blocks a freed tree returns); that is no part of reading, so in each round every
-    // contestant runs twice in a row and the second run counts. The first runs are shown too.
+    // A run right after the other contestant's pays for the heap that one left. glibc keeps small freed blocks
+    // unmerged until the next request of a kilobyte or more, which then merges them all: libxml2 frees its tree as
+    // hundreds of thousands of such blocks, and the first large request after that spends some 40 ms on the merge
+    // alone, whoever makes it (our reader's file buffer, the store's reset, libxml2's own next parser). And the heap
+    // the tree freed has gone back to the system, so the next large buffer is fresh pages (about 3 ms of page faults
+    // for this file), which a real load pays once. Both are the cost of the freeing contestant, not of reading; a
+    // guide load in the window follows the store's reset, and all that an old guide of this size leaves to merge
+    // costs about 2 ms there. So in each round every contestant runs twice in a row and the second run counts:
+    // libxml2's counted run pays for merging its own previous tree; the store is emptied, untimed, before each of
+    // our runs. The first runs are shown too.
     std::vector<double> ours, libxml2, oursFirst, libxml2First;
     const auto ourTurn = [&] {
         store->Reset(0);
