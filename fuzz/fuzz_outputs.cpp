@@ -1,7 +1,8 @@
 // The outputs for other programs under libFuzzer: the input becomes a store as the decoders leave it (see
 // UFuzzRawGuide.h; the mode byte's bits 5-6 pick the broadcast character set), the store is finalised, and
 // - the XMLTV document of every channel must be well-formed XML to libxml2's parser, in UTF-8, with no character
-//   XML 1.0 forbids, a title in every programme and a stop that is never before its start;
+//   XML 1.0 forbids, a title in every programme and a stop that is never before its start, and byte for byte the
+//   document libxml2's text writer makes of the same guide (the reference in tests/support);
 // - the VDR 2.6 event data must hold only the line tags VDR knows, one per line, with an E line (five fields)
 //   opening every event and T, S and D only inside one.
 // A broken rule prints what differs and aborts, so libFuzzer keeps the input.
@@ -16,6 +17,8 @@
 #include "UXmlGuideWriter.h"
 #include "UXmltvWriter.h"
 
+#include "../tests/support/UXmltvReference.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -156,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TXmltvText document = ComposeXmltv(store, channels, options);
     Require(document.Problem.empty(), "XMLTV", document.Problem.c_str());
     CheckXmltv(document.Text);
+    const std::optional<std::string> reference = XmltvReference::Compose(store, channels, options);
+    Require(reference.has_value() && *reference == document.Text, "XMLTV", "not the reference writer's bytes");
 
     const TVdr2Text vdr = ComposeVdr2Data(store, channels, output, hourBias, store.ProviderName);
     Require(vdr.Ok, "VDR 2.6 data", vdr.Message.c_str());

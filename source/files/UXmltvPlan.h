@@ -1,5 +1,5 @@
 // What the XMLTV document holds before it is written: per listed channel its id, names and programmes with
-// their instants and texts in UTF-8. Shared by the document's two source files only.
+// their instants and texts in UTF-8. Shared by the document's two source files and the tests' reference writer.
 #pragma once
 
 #include "UXmltvWriter.h"

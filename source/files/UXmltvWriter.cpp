@@ -1,5 +1,6 @@
-// The document through libxml2's text writer into memory, so every text and attribute is escaped by the library;
-// then one atomic replacement of the target.
+// The document written straight into one string reserved from the texts' sizes, with the escapes and the layout
+// the file has always had (the XML declaration, the doctype on its own line, two spaces per level); then one
+// atomic replacement of the target.
 #include "UXmltvWriter.h"
 
 #include "UAtomicFile.h"
@@ -12,115 +13,162 @@
 #include "UXmltvPlan.h"
 #include "UZoneTimes.h"
 
-#include <libxml/xmlwriter.h>
-
-#include <memory>
+#include <cstddef>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-struct TBufferDeleter
+/// Text is cut at its first NUL, which no XML document may hold: the file has always ended a text there.
+std::string_view UpToNul(std::string_view text) noexcept
 {
-    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
-};
-struct TWriterDeleter
-{
-    void operator()(xmlTextWriter* writer) const noexcept { xmlFreeTextWriter(writer); }
-};
-
-const xmlChar* Xml(const char* text) noexcept
-{
-    return reinterpret_cast<const xmlChar*>(text);
+    return text.substr(0, text.find('\0'));
 }
 
-/// The text writer with its return codes gathered: after the first failure every call does nothing, and Finish
-/// says whether the whole document was made.
-class TDocumentWriter
+/// The escape of one byte of element text, or nullptr when it stands as it is. TAB and LF stay: they are text.
+constexpr const char* TextEscape(char c) noexcept
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+/// The escape of one byte of an attribute value: TAB, LF and CR as references too, since a reader normalises them
+/// to spaces otherwise. Bytes above 0x7F are UTF-8 and stand as they are, as in text.
+constexpr const char* AttributeEscape(char c) noexcept
+{
+    switch (c) {
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    default:
+        return TextEscape(c);
+    }
+}
+
+/// The document's bytes, built in one string: elements are opened and closed in a fixed pattern, so each writes
+/// its own indentation and line break.
+class TXmltvMarkup
 {
 public:
-    TDocumentWriter() : m_buffer(xmlBufferCreate())
-    {
-        if (m_buffer) m_writer.reset(xmlNewTextWriterMemory(m_buffer.get(), 0));
-        m_ok = m_writer != nullptr;
-        if (m_ok) Check(xmlTextWriterSetIndent(m_writer.get(), 1));
-        if (m_ok) Check(xmlTextWriterSetIndentString(m_writer.get(), Xml("  ")));
-    }
+    explicit TXmltvMarkup(std::size_t estimate) { m_text.reserve(estimate); }
 
-    void StartDocument()
+    void Raw(std::string_view text) { m_text.append(text); }
+    void Text(std::string_view text) { Escaped(text, TextEscape); }
+    /// ` name="value"`
+    void Attribute(std::string_view name, std::string_view value)
     {
-        if (m_ok) Check(xmlTextWriterStartDocument(m_writer.get(), nullptr, "UTF-8", nullptr));
-        // Indentation would break the doctype over two lines: it is written on one, and indenting resumes after.
-        if (m_ok) Check(xmlTextWriterSetIndent(m_writer.get(), 0));
-        if (m_ok) Check(xmlTextWriterWriteDTD(m_writer.get(), Xml("tv"), nullptr, Xml("xmltv.dtd"), nullptr));
-        if (m_ok) Check(xmlTextWriterWriteRaw(m_writer.get(), Xml("\n")));
-        if (m_ok) Check(xmlTextWriterSetIndent(m_writer.get(), 1));
+        m_text += ' ';
+        m_text.append(name);
+        m_text.append("=\"");
+        Escaped(value, AttributeEscape);
+        m_text += '"';
     }
-    void Start(const char* name)
+    /// `<name lang="...">text</name>` on its own line at the second level; no lang attribute when lang is empty.
+    void TextElement(std::string_view name, std::string_view lang, std::string_view text)
     {
-        if (m_ok) Check(xmlTextWriterStartElement(m_writer.get(), Xml(name)));
-    }
-    void Attribute(const char* name, const std::string& value)
-    {
-        if (m_ok) Check(xmlTextWriterWriteAttribute(m_writer.get(), Xml(name), Xml(value.c_str())));
-    }
-    void End()
-    {
-        if (m_ok) Check(xmlTextWriterEndElement(m_writer.get()));
-    }
-    /// <name lang="...">text</name>; no lang attribute when lang is empty.
-    void TextElement(const char* name, const std::string& lang, const std::string& text)
-    {
-        Start(name);
+        m_text.append("    <");
+        m_text.append(name);
         if (!lang.empty()) Attribute("lang", lang);
-        if (m_ok) Check(xmlTextWriterWriteString(m_writer.get(), Xml(text.c_str())));
-        End();
+        m_text += '>';
+        Text(text);
+        m_text.append("</");
+        m_text.append(name);
+        m_text.append(">\n");
     }
 
-    /// The document's bytes, or nothing when a call failed.
-    std::optional<std::string> Finish()
-    {
-        if (m_ok) Check(xmlTextWriterEndDocument(m_writer.get()));
-        if (m_ok) Check(xmlTextWriterFlush(m_writer.get()));
-        m_writer.reset();
-        if (!m_ok) return std::nullopt;
-        const auto* content = reinterpret_cast<const char*>(xmlBufferContent(m_buffer.get()));
-        const int length = xmlBufferLength(m_buffer.get());
-        if (content == nullptr || length <= 0) return std::nullopt; // a document is never empty
-        return std::string(content, static_cast<std::size_t>(length));
-    }
+    std::string Take() { return std::move(m_text); }
 
 private:
-    void Check(int result) noexcept
+    /// Runs without an escape are appended whole.
+    template <typename TEscape> void Escaped(std::string_view text, TEscape escape)
     {
-        if (result < 0) m_ok = false;
+        text = UpToNul(text);
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char* replacement = escape(text[i]);
+            if (replacement == nullptr) continue;
+            m_text.append(text.substr(run, i - run));
+            m_text.append(replacement);
+            run = i + 1;
+        }
+        m_text.append(text.substr(run));
     }
 
-    std::unique_ptr<xmlBuffer, TBufferDeleter> m_buffer;
-    std::unique_ptr<xmlTextWriter, TWriterDeleter> m_writer;
-    bool m_ok = false;
+    std::string m_text;
 };
 
-void WriteChannel(TDocumentWriter& document, const TXmltvChannel& channel)
+/// The document's size when nothing needs an escape: the fixed markup per element and the texts' lengths.
+std::size_t EstimatedSize(const std::vector<TXmltvChannel>& planned, std::size_t lang)
 {
-    document.Start("channel");
-    document.Attribute("id", channel.Id);
-    if (!channel.Name.empty()) document.TextElement("display-name", {}, channel.Name);
-    document.TextElement("display-name", {}, std::to_string(channel.Number));
-    document.End();
+    std::size_t size = 256;
+    for (const TXmltvChannel& channel : planned) {
+        size += 96 + channel.Id.size() + channel.Name.size();
+        const std::size_t perProgramme = 150 + channel.Id.size() + 3 * lang;
+        for (const TXmltvProgramme& programme : channel.Programmes)
+            size += perProgramme + programme.Title.size() + programme.Description.size() + programme.Category.size();
+    }
+    return size;
 }
 
-void WriteProgramme(TDocumentWriter& document, const TXmltvChannel& channel, const TXmltvProgramme& programme,
+void WriteChannel(TXmltvMarkup& document, const TXmltvChannel& channel)
+{
+    document.Raw("  <channel");
+    document.Attribute("id", channel.Id);
+    document.Raw(">\n");
+    if (!channel.Name.empty()) document.TextElement("display-name", {}, channel.Name);
+    document.TextElement("display-name", {}, std::to_string(channel.Number));
+    document.Raw("  </channel>\n");
+}
+
+void WriteProgramme(TXmltvMarkup& document, const TXmltvChannel& channel, const TXmltvProgramme& programme,
                     const std::string& lang)
 {
-    document.Start("programme");
+    document.Raw("  <programme");
     document.Attribute("start", XmltvTimeText(programme.StartUtc, programme.StartOffset));
     document.Attribute("stop", XmltvTimeText(programme.StopUtc, programme.StopOffset));
     document.Attribute("channel", channel.Id);
+    document.Raw(">\n");
     document.TextElement("title", lang, programme.Title);
     if (!programme.Description.empty()) document.TextElement("desc", lang, programme.Description);
     if (!programme.Category.empty()) document.TextElement("category", lang, programme.Category);
-    document.End();
+    document.Raw("  </programme>\n");
+}
+
+std::string ComposeDocument(const std::vector<TXmltvChannel>& planned, const TXmltvOptions& options,
+                            const std::string& lang)
+{
+    TXmltvMarkup document(EstimatedSize(planned, lang.size()));
+    document.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv");
+    document.Attribute("generator-info-name", options.Generator);
+    document.Attribute("source-info-name", BroadcastToUtf8(options.ProviderName, TBroadcastCharset::Utf8));
+    if (planned.empty()) {
+        document.Raw("/>\n");
+        return document.Take();
+    }
+    document.Raw(">\n");
+    for (const TXmltvChannel& channel : planned)
+        WriteChannel(document, channel);
+    for (const TXmltvChannel& channel : planned) {
+        for (const TXmltvProgramme& programme : channel.Programmes)
+            WriteProgramme(document, channel, programme, lang);
+    }
+    document.Raw("</tv>\n");
+    return document.Take();
 }
 
 } // namespace
@@ -148,24 +196,11 @@ TXmltvText ComposeXmltv(const TEpgStore& store, std::span<const TSelectedChannel
     const std::vector<TXmltvChannel> planned = PlanXmltvChannels(store, channels, options, *zone, result.Counts);
     const std::string lang = XmltvLanguage(options.Output.Language);
 
-    TDocumentWriter document;
-    document.StartDocument();
-    document.Start("tv");
-    document.Attribute("generator-info-name", options.Generator);
-    document.Attribute("source-info-name", BroadcastToUtf8(options.ProviderName, TBroadcastCharset::Utf8));
-    for (const TXmltvChannel& channel : planned)
-        WriteChannel(document, channel);
-    for (const TXmltvChannel& channel : planned) {
-        for (const TXmltvProgramme& programme : channel.Programmes)
-            WriteProgramme(document, channel, programme, lang);
+    try {
+        result.Text = ComposeDocument(planned, options, lang);
+    } catch (const std::bad_alloc&) {
+        result.Problem = "there was not enough memory to compose the document";
     }
-    document.End();
-    std::optional<std::string> text = document.Finish();
-    if (!text) {
-        result.Problem = "the XML library could not compose the document";
-        return result;
-    }
-    result.Text = std::move(*text);
     return result;
 }
 
