@@ -1,14 +1,20 @@
 // Decoding a large MediaHighway carousel as a scan sees it: 150 channels, 20 000 programmes with summaries,
-// three passes of the title PID and one of the summary PID, handed over in calls of five payloads.
+// three passes of the title PID and one of the summary PID, handed over in calls of five payloads; then the end
+// of such a scan on the store the decode leaves, as orbilista-grab runs it on a recording of the same guide.
 #include "UBenchMHWGuide.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UGetMHWEPG.h"
+#include "UGuideFinalisation.h"
 #include "UMHWRecording.h"
+#include "UXmlGuideWriter.h"
+#include "UXmltvWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -70,6 +76,65 @@ void MhwDecodeLargeCarousel(benchmark::State& state)
     state.counters["channels"] = store.ChannelCount.load();
 }
 BENCHMARK(MhwDecodeLargeCarousel)->Unit(benchmark::kMillisecond);
+
+/// The end of the scan the decode above makes: finalisation, the guide file's text and the XMLTV document, each
+/// timed on its own (the counters, in milliseconds per round) and together (the benchmark's time). The store is
+/// decoded again, untimed, before each round.
+void MhwScanEndLargeCarousel(benchmark::State& state)
+{
+    const double now = NowLocal();
+    const TDateParts today = DecodeDate(now);
+    TRecordingOptions options;
+    options.Passes = 3;
+    const TRecordingResult recording = BuildMHWRecording(LargeMHWGuide(today), today, options);
+    if (!recording.Ok) {
+        state.SkipWithError(recording.Message.c_str());
+        return;
+    }
+    const auto calls = Calls(recording.Bytes);
+    TXmltvOptions xmltv;
+    xmltv.ProviderName = "Canal Bench";
+    xmltv.Generator = "orbilista/bench";
+    xmltv.Output.TimeZone = "Europe/Madrid";
+    auto store = std::make_unique<TEpgStore>();
+    TMHWDecoder decoder(*store);
+    double finalise = 0;
+    double guide = 0;
+    double document = 0;
+    const auto since = [](auto start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->Reset(now);
+        store->ProviderName = xmltv.ProviderName;
+        decoder.ResetAssemblers();
+        for (const int pid : {210, 211})
+            for (const auto& call : calls.at(pid)) {
+                const auto* data = reinterpret_cast<const std::uint8_t*>(call.data());
+                const auto count = static_cast<std::int32_t>(call.size());
+                pid == 210 ? decoder.OnTitleData(data, count) : decoder.OnSummaryData(data, count);
+            }
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        FinaliseGuide(*store, 0);
+        finalise += since(start);
+        start = std::chrono::steady_clock::now();
+        const auto channels = AllStoreChannels(*store);
+        const std::string file = BuildXmlGuide(*store, channels, 0, " +0100");
+        guide += since(start);
+        start = std::chrono::steady_clock::now();
+        const TXmltvText text = ComposeXmltv(*store, channels, xmltv);
+        document += since(start);
+        benchmark::DoNotOptimize(file.data());
+        benchmark::DoNotOptimize(text.Text.data());
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["finalise_ms"] = finalise / rounds;
+    state.counters["guide_ms"] = guide / rounds;
+    state.counters["xmltv_ms"] = document / rounds;
+}
+BENCHMARK(MhwScanEndLargeCarousel)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
