@@ -38,17 +38,25 @@ std::map<int, std::vector<std::string>> Calls(const std::string& recording)
     return calls;
 }
 
-void MhwDecodeLargeCarousel(benchmark::State& state)
+/// The capture calls of three passes of the large carousel for a scan on `now`'s day; empty, and the benchmark
+/// skipped, when the recording cannot be made.
+std::map<int, std::vector<std::string>> LargeCarouselCalls(benchmark::State& state, double now)
 {
-    const TDateParts today = DecodeDate(NowLocal());
+    const TDateParts today = DecodeDate(now);
     TRecordingOptions options;
     options.Passes = 3;
     const TRecordingResult recording = BuildMHWRecording(LargeMHWGuide(today), today, options);
     if (!recording.Ok) {
         state.SkipWithError(recording.Message.c_str());
-        return;
+        return {};
     }
-    const auto calls = Calls(recording.Bytes);
+    return Calls(recording.Bytes);
+}
+
+void MhwDecodeLargeCarousel(benchmark::State& state)
+{
+    const auto calls = LargeCarouselCalls(state, NowLocal());
+    if (calls.empty()) return;
     std::size_t bytes = 0;
     TEpgStore store;
     TMHWDecoder decoder(store);
@@ -83,15 +91,8 @@ BENCHMARK(MhwDecodeLargeCarousel)->Unit(benchmark::kMillisecond);
 void MhwScanEndLargeCarousel(benchmark::State& state)
 {
     const double now = NowLocal();
-    const TDateParts today = DecodeDate(now);
-    TRecordingOptions options;
-    options.Passes = 3;
-    const TRecordingResult recording = BuildMHWRecording(LargeMHWGuide(today), today, options);
-    if (!recording.Ok) {
-        state.SkipWithError(recording.Message.c_str());
-        return;
-    }
-    const auto calls = Calls(recording.Bytes);
+    const auto calls = LargeCarouselCalls(state, now);
+    if (calls.empty()) return;
     TXmltvOptions xmltv;
     xmltv.ProviderName = "Canal Bench";
     xmltv.Generator = "orbilista/bench";
