@@ -8,6 +8,7 @@
 // also checks CRCs) and with that bit cleared, where libdvbpsi does nothing but gather.
 //
 //   bench_anchor_dplus [rounds] [ours]     (default 15 rounds; "ours": our side alone, for a profiler)
+#include "UBenchMedian.h"
 #include "UDplusCarousel.h"
 #include "UDplusPacketizer.h"
 #include "UDplusSections.h"
@@ -156,13 +157,6 @@ using TClock = std::chrono::steady_clock;
 double MillisecondsSince(TClock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct TOurResult

@@ -6,6 +6,7 @@
 //
 // Usage: bench_anchor_mhw [rounds]   (default 9)
 #include "UBenchMHWGuide.h"
+#include "UBenchMedian.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UGetMHWEPG.h"
@@ -144,13 +145,6 @@ TGatherResult TimeLibdvbpsi(const std::vector<std::vector<TTsPacket>>& packetsBy
 }
 
 #endif
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 } // namespace
 

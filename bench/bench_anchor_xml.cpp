@@ -4,6 +4,7 @@
 // bench_anchor_xml [--rounds N] [GUIDE.xml]; without a file, the 150-channel, 20 000-programme guide the reader
 // benchmark loads.
 #include "UBenchGuideFile.h"
+#include "UBenchMedian.h"
 #include "UEpgStore.h"
 #include "UXmlGuideReader.h"
 
@@ -24,13 +25,6 @@ using namespace BenchGuideFile;
 using TClock = std::chrono::steady_clock;
 
 constexpr int DEFAULT_ROUNDS = 7;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 template <typename F> double Milliseconds(F&& work)
 {
