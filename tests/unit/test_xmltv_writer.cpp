@@ -337,7 +337,10 @@ TEST(XmltvWriter, ADocumentOfManyPiecesIsWrittenWholeOrNotAtAll)
     const std::uint16_t channel = guide.Channel("Uno & \xD1");
     for (int i = 0; i < 3000; ++i) {
         Tprogram& programme = guide.Programme(channel, At(2026, 11, 2, 0, 0) + i / 48.0, 30,
-                                              "Pel\xED" "cula <" + std::to_string(i) + ">", "Cine \x93negro\x94");
+                                              "Pel\xED"
+                                              "cula <" +
+                                                  std::to_string(i) + ">",
+                                              "Cine \x93negro\x94");
         guide.Summary(programme, std::string(200, 'x') + " \"\r\n " + std::string(200, static_cast<char>(0xE9)));
     }
     const std::vector<TSelectedChannel> channels = AllStoreChannels(guide.Store());
