@@ -1,7 +1,9 @@
-// The end of a scan on a large guide: finalisation of the raw store, then the guide file's text, for a guide of
-// 150 channels and 20 000 programmes, most of them with a summary.
+// The end of a scan on a large guide: finalisation of the raw store, then the guide file's text, and the guide file
+// saved as a scan saves it, for a guide of 150 channels and 20 000 programmes, most of them with a summary.
+#include "UBenchScratchFolder.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "UFolders.h"
 #include "UGuideFinalisation.h"
 #include "UXmlGuideWriter.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +110,33 @@ void BM_FinaliseAndBuild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PROGRAMMES);
 }
 BENCHMARK(BM_FinaliseAndBuild)->Unit(benchmark::kMillisecond);
+
+/// The end of a scan with the guide file saved as the scan saves it, into a scratch folder: the time includes the
+/// write into the page cache and the fsync the program pays.
+void BM_FinaliseAndSave(benchmark::State& state)
+{
+    const TBenchScratchFolder scratch;
+    const TFolders folders(scratch.Path().string());
+    std::error_code made;
+    if (scratch.Path().empty() || !std::filesystem::create_directory(folders.Data(), made)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    auto store = std::make_unique<TEpgStore>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillRawGuide(*store, false);
+        state.ResumeTiming();
+        FinaliseGuide(*store, HOUR_BIAS);
+        const TScanSaveResult saved = SaveScanGuide(*store, folders, HOUR_BIAS);
+        if (!saved.Written) {
+            state.SkipWithError(saved.File.Message.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * PROGRAMMES);
+}
+BENCHMARK(BM_FinaliseAndSave)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

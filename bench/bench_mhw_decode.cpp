@@ -1,9 +1,12 @@
 // Decoding a large MediaHighway carousel as a scan sees it: 150 channels, 20 000 programmes with summaries,
 // three passes of the title PID and one of the summary PID, handed over in calls of five payloads; then the end
-// of such a scan on the store the decode leaves, as orbilista-grab runs it on a recording of the same guide.
+// of such a scan on the store the decode leaves, as orbilista-grab runs it on a recording of the same guide: the
+// guide file and the XMLTV file written for real, through the functions the grab's scan end calls.
 #include "UBenchMHWGuide.h"
+#include "UBenchScratchFolder.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
+#include "UFolders.h"
 #include "UGetMHWEPG.h"
 #include "UGuideFinalisation.h"
 #include "UMHWRecording.h"
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -97,6 +101,13 @@ void MhwScanEndLargeCarousel(benchmark::State& state)
     xmltv.ProviderName = "Canal Bench";
     xmltv.Generator = "orbilista/bench";
     xmltv.Output.TimeZone = "Europe/Madrid";
+    const TBenchScratchFolder scratch;
+    const TFolders folders(scratch.Path().string());
+    std::error_code made;
+    if (scratch.Path().empty() || !std::filesystem::create_directory(folders.Data(), made)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     auto store = std::make_unique<TEpgStore>();
     TMHWDecoder decoder(*store);
     double finalise = 0;
@@ -121,14 +132,17 @@ void MhwScanEndLargeCarousel(benchmark::State& state)
         FinaliseGuide(*store, 0);
         finalise += since(start);
         start = std::chrono::steady_clock::now();
-        const auto channels = AllStoreChannels(*store);
-        const std::string file = BuildXmlGuide(*store, channels, 0, " +0100");
+        // Both times include what the grab pays for a file: the write into the page cache and the fsync.
+        const TScanSaveResult file = SaveScanGuide(*store, folders, 0);
         guide += since(start);
         start = std::chrono::steady_clock::now();
-        const TXmltvText text = ComposeXmltv(*store, channels, xmltv);
+        const TXmltvWriteResult text =
+            WriteXmltv(*store, AllStoreChannels(*store), xmltv, folders.DataFile(store->ProviderName + ".xmltv"));
         document += since(start);
-        benchmark::DoNotOptimize(file.data());
-        benchmark::DoNotOptimize(text.Text.data());
+        if (!file.Written || !text.Ok) {
+            state.SkipWithError((file.File.Message + text.Message).c_str());
+            break;
+        }
     }
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["finalise_ms"] = finalise / rounds;

@@ -122,17 +122,21 @@ int OpenLocked(const fs::path& temporary, std::string& reason)
     }
 }
 
+/// Writes all of `bytes` at the descriptor's position; false with errno set when a write is refused.
 bool WriteAll(int fd, std::string_view bytes, std::size_t& written)
 {
-    written = 0;
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
-    while (written < bytes.size()) {
-        const ssize_t got = ::write(fd, bytes.data() + written, bytes.size() - written);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        written += static_cast<std::size_t>(got);
+        if (got <= 0) {
+            written += done;
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
     }
-    return ::fsync(fd) == 0;
+    written += done;
+    return true;
 }
 
 #endif
@@ -163,21 +167,49 @@ TAtomicWriter::~TAtomicWriter()
 #endif
 }
 
-TFileResult TAtomicWriter::Commit(std::string_view bytes)
+void TAtomicWriter::Write(std::string_view piece)
+{
+    if (!m_opened.Ok || m_done) return;
+#ifndef _WIN32
+    if (m_failure != 0) return;
+    if (!m_started) {
+        // A temporary taken over from a killed writer may still hold its bytes.
+        m_started = true;
+        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+            m_failure = errno;
+            return;
+        }
+    }
+    if (!WriteAll(m_fd, piece, m_written)) m_failure = errno != 0 ? errno : EIO;
+#else
+    m_pending.append(piece);
+    m_written += piece.size();
+#endif
+}
+
+TFileResult TAtomicWriter::Refusal() const
 {
     if (!m_opened.Ok) return m_opened;
     if (m_done) return TFileResult::Failure(Describe(m_target, "it was written already"));
     std::error_code ec;
     if (fs::is_directory(m_resolved, ec)) return TFileResult::Failure(Describe(m_target, "it is a folder"));
     if (IsMarkedReadOnly(m_resolved)) return TFileResult::Failure(Describe(m_target, "the file is read-only"));
+    return TFileResult::Success(0);
+}
+
+TFileResult TAtomicWriter::Commit()
+{
+    if (TFileResult refused = Refusal(); !refused.Ok) return refused;
+    std::error_code ec;
 
     // The temporary is removed when the writer ends.
     const auto failed = [&](const std::string& reason, std::size_t written = 0) {
         return TFileResult::Failure(Describe(m_target, reason), written);
     };
 #ifndef _WIN32
-    std::size_t written = 0;
-    if (!WriteAll(m_fd, bytes, written)) return failed(std::strerror(errno), written);
+    Write({}); // an empty file still empties the temporary
+    if (m_failure != 0) return failed(std::strerror(m_failure), m_written);
+    if (::fsync(m_fd) != 0) return failed(std::strerror(errno), m_written);
     // Keep the permissions of the file being replaced.
     struct stat previous = {};
     if (::stat(m_resolved.c_str(), &previous) == 0) (void)::fchmod(m_fd, previous.st_mode & 07777);
@@ -185,8 +217,8 @@ TFileResult TAtomicWriter::Commit(std::string_view bytes)
     {
         std::FILE* file = std::fopen(m_temporary.string().c_str(), "wb");
         if (!file) return failed(std::strerror(errno));
-        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-        bool ok = written == bytes.size() && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+        const std::size_t written = std::fwrite(m_pending.data(), 1, m_pending.size(), file);
+        bool ok = written == m_pending.size() && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
         const std::string reason = std::strerror(errno);
         if (std::fclose(file) != 0) ok = false;
         if (!ok) return failed(reason, written);
@@ -197,7 +229,15 @@ TFileResult TAtomicWriter::Commit(std::string_view bytes)
     fs::rename(m_temporary, m_resolved, ec);
     if (ec) return failed(ec.message());
     m_done = true;
-    return TFileResult::Success(bytes.size());
+    return TFileResult::Success(m_written);
+}
+
+TFileResult TAtomicWriter::Commit(std::string_view bytes)
+{
+    // A refused target is refused before anything is written.
+    if (TFileResult refused = Refusal(); !refused.Ok) return refused;
+    Write(bytes);
+    return Commit();
 }
 
 TFileResult WriteFileAtomically(const fs::path& target, std::string_view bytes)

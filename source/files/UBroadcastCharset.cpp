@@ -123,7 +123,13 @@ TBroadcastCharset ParseBroadcastCharset(std::string_view value)
 std::string BroadcastToUtf8(std::string_view bytes, TBroadcastCharset charset)
 {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    AppendBroadcastUtf8(out, bytes, charset);
+    return out;
+}
+
+void AppendBroadcastUtf8(std::string& out, std::string_view bytes, TBroadcastCharset charset)
+{
+    out.reserve(out.size() + bytes.size() + bytes.size() / 8);
     for (std::size_t i = 0; i < bytes.size();) {
         // Printable ASCII stands for itself in every character set and is always kept: a run of it is copied
         // whole, which is most of any text.
@@ -153,7 +159,17 @@ std::string BroadcastToUtf8(std::string_view bytes, TBroadcastCharset charset)
         if (IsKept(code)) AppendUtf8(out, code);
         i += length;
     }
-    return out;
+}
+
+bool HasVisibleText(std::string_view bytes, TBroadcastCharset charset)
+{
+    // A printable ASCII byte other than the blank is kept in every character set and no UTF-8 sequence takes it
+    // in: almost every text answers here, without a conversion.
+    for (const char c : bytes) {
+        if (c > 0x20 && c < 0x7F) return true;
+    }
+    const std::string text = BroadcastToUtf8(bytes, charset);
+    return !TrimmedView(text).empty();
 }
 
 std::string BroadcastOneLine(std::string_view bytes, TBroadcastCharset charset)

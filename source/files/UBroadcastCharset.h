@@ -17,6 +17,11 @@ TBroadcastCharset ParseBroadcastCharset(std::string_view value);
 /// it leaves unassigned dropped. In UTF-8 text a byte that starts no valid sequence is read as one windows-1252 /
 /// ISO-8859-1 byte, so mixed text keeps its letters; U+FFFE and U+FFFF are dropped.
 std::string BroadcastToUtf8(std::string_view bytes, TBroadcastCharset charset);
+/// BroadcastToUtf8 appended to out.
+void AppendBroadcastUtf8(std::string& out, std::string_view bytes, TBroadcastCharset charset);
+/// True when BroadcastToUtf8 of the bytes holds more than blanks, tabs and line breaks: the text is not empty once
+/// trimmed.
+bool HasVisibleText(std::string_view bytes, TBroadcastCharset charset);
 
 /// BroadcastToUtf8 for a text that must stay on one line (a title, a theme, a channel name): every line break a
 /// blank, blanks and tabs off both ends.

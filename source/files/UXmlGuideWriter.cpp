@@ -1,4 +1,5 @@
-// Builds the whole guide file in one reserved string, then replaces the target through the atomic write.
+// Composes the guide file into a text sink: into one reserved string for the callers that want the bytes, or
+// piece by piece into the target's temporary, which the atomic write then puts in the target's place.
 #include "UXmlGuideWriter.h"
 
 #include "UAtomicFile.h"
@@ -10,6 +11,7 @@
 #include "UProgramRowText.h"
 #include "UProviderFiles.h"
 #include "UTextCleaning.h"
+#include "UTextSink.h"
 #include "UZoneSuffix.h"
 
 #include <algorithm>
@@ -28,11 +30,14 @@ constexpr std::size_t PROGRAMME_FIXED_SIZE = 200;
 constexpr std::size_t CHANNEL_FIXED_SIZE = 64;
 constexpr double HOURS_PER_DAY = 24.0;
 
-void AppendUnsigned(std::string& out, std::uint32_t value)
+/// The widest of the fixed-width numbers: 10 decimal digits of a 32-bit number, 14 of a time stamp.
+constexpr std::size_t NUMBER_ROOM = 16;
+
+void AppendUnsigned(TTextSink& out, std::uint32_t value)
 {
     char digits[10];
     auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+    out.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 /// A date-time the 14 digits can carry and the reader takes back: the date helpers decode it (years 1 to 9999
@@ -58,14 +63,14 @@ std::size_t EstimatedSize(const TEpgStore& store, std::span<const TSelectedChann
     return size;
 }
 
-void AppendChannelBlock(std::string& out, const TSelectedChannel& channel)
+void AppendChannelBlock(TTextSink& out, const TSelectedChannel& channel)
 {
-    out += "<channel id=\"";
-    AppendChannelId(out, channel.Number);
-    out += "\">\r\n<display-name>";
+    out.Append("<channel id=\"");
+    AppendChannelId(out.Room(NUMBER_ROOM), channel.Number);
+    out.Append("\">\r\n<display-name>");
     // A label the user typed in the tree is cleaned like a broadcast name, and kept on its line.
-    out += CleanOneLineText(channel.Label);
-    out += "</display-name>\r\n</channel>\r\n";
+    out.Append(CleanOneLineText(channel.Label));
+    out.Append("</display-name>\r\n</channel>\r\n");
 }
 
 /// Start and stop as written: the hour bias taken off in double arithmetic, so that no int bias can overflow.
@@ -86,34 +91,66 @@ bool IsWritable(TWrittenTimes times)
     return IsWritableDateTime(times.Start) && IsWritableDateTime(times.Stop);
 }
 
-void AppendProgramme(std::string& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
+void AppendProgramme(TTextSink& out, const TEpgStore& store, std::uint16_t channelNumber, const Tprogram& program,
                      TWrittenTimes times, std::string_view zoneSuffix)
 {
-    out += "<programme channel=\"";
-    AppendChannelId(out, channelNumber);
-    out += "\" start=\"";
-    AppendTimestamp(out, times.Start);
-    out += zoneSuffix;
-    out += "\" stop=\"";
-    AppendTimestamp(out, times.Stop);
-    out += zoneSuffix;
-    out += "\" ppv=\"";
+    out.Append("<programme channel=\"");
+    AppendChannelId(out.Room(NUMBER_ROOM), channelNumber);
+    out.Append("\" start=\"");
+    AppendTimestamp(out.Room(NUMBER_ROOM), times.Start);
+    out.Append(zoneSuffix);
+    out.Append("\" stop=\"");
+    AppendTimestamp(out.Room(NUMBER_ROOM), times.Stop);
+    out.Append(zoneSuffix);
+    out.Append("\" ppv=\"");
     AppendUnsigned(out, program.EventKey);
-    out += "\" id=\"";
+    out.Append("\" id=\"");
     AppendUnsigned(out, program.ProgramId);
-    out += "\">\r\n<title>";
-    out += program.Title;
-    out += "</title>\r\n<category>";
-    out += program.ThemeText;
-    out += "</category>\r\n";
+    out.Append("\">\r\n<title>");
+    out.Append(program.Title);
+    out.Append("</title>\r\n<category>");
+    out.Append(program.ThemeText);
+    out.Append("</category>\r\n");
     if (HasSummary(store, program)) {
-        out += "<desc>";
-        out += SummaryText(store, program);
-        out += "</desc>\r\n";
+        out.Append("<desc>");
+        out.Append(SummaryText(store, program));
+        out.Append("</desc>\r\n");
     } else {
-        out += NO_DESCRIPTION;
+        out.Append(NO_DESCRIPTION);
     }
-    out += "</programme>\r\n";
+    out.Append("</programme>\r\n");
+}
+
+struct TGuideCounts
+{
+    std::size_t Programmes = 0;
+    std::size_t LeftOut = 0;
+};
+
+TGuideCounts ComposeInto(TTextSink& out, const TEpgStore& store, std::span<const TSelectedChannel> channels,
+                         int hourBias, std::string_view zoneSuffix)
+{
+    TGuideCounts counts;
+    out.Append(HEADER);
+    for (const TSelectedChannel& channel : channels)
+        AppendChannelBlock(out, channel);
+    for (const TSelectedChannel& channel : channels) {
+        for (const std::uint16_t number : store.Events(channel.Number)) {
+            const Tprogram* stored = ProgramAt(store, number);
+            if (stored == nullptr) continue;
+            const Tprogram& program = *stored;
+            const TWrittenTimes times = WrittenTimes(program, hourBias);
+            if (!IsWritable(times)) {
+                ++counts.LeftOut;
+                continue;
+            }
+            AppendProgramme(out, store, channel.Number, program, times, zoneSuffix);
+            ++counts.Programmes;
+        }
+    }
+    out.Append(FOOTER);
+    out.Flush();
+    return counts;
 }
 
 } // namespace
@@ -132,26 +169,11 @@ TXmlGuideText ComposeXmlGuide(const TEpgStore& store, std::span<const TSelectedC
                               std::string_view zoneSuffix)
 {
     TXmlGuideText guide;
-    std::string& out = guide.Text;
-    out.reserve(EstimatedSize(store, channels, zoneSuffix.size()));
-    out += HEADER;
-    for (const TSelectedChannel& channel : channels)
-        AppendChannelBlock(out, channel);
-    for (const TSelectedChannel& channel : channels) {
-        for (const std::uint16_t number : store.Events(channel.Number)) {
-            const Tprogram* stored = ProgramAt(store, number);
-            if (stored == nullptr) continue;
-            const Tprogram& program = *stored;
-            const TWrittenTimes times = WrittenTimes(program, hourBias);
-            if (!IsWritable(times)) {
-                ++guide.LeftOut;
-                continue;
-            }
-            AppendProgramme(out, store, channel.Number, program, times, zoneSuffix);
-            ++guide.Programmes;
-        }
-    }
-    out += FOOTER;
+    guide.Text.reserve(EstimatedSize(store, channels, zoneSuffix.size()));
+    TTextSink out(guide.Text);
+    const TGuideCounts counts = ComposeInto(out, store, channels, hourBias, zoneSuffix);
+    guide.Programmes = counts.Programmes;
+    guide.LeftOut = counts.LeftOut;
     return guide;
 }
 
@@ -171,9 +193,16 @@ TXmlWriteResult WriteXmlGuide(const TEpgStore& store, std::span<const TSelectedC
 {
     TXmlWriteResult result;
     if (channels.empty()) return result;
-    const TXmlGuideText guide = ComposeXmlGuide(store, channels, hourBias, zoneSuffix);
-    static_cast<TFileResult&>(result) = WriteFileAtomically(target, guide.Text);
-    result.LeftOut = guide.LeftOut;
+    // Written as it is composed: the file's text is never held whole.
+    TAtomicWriter writer(target);
+    if (!writer.Opened().Ok) {
+        static_cast<TFileResult&>(result) = writer.Opened();
+        return result;
+    }
+    TTextSink out(writer);
+    const TGuideCounts counts = ComposeInto(out, store, channels, hourBias, zoneSuffix);
+    static_cast<TFileResult&>(result) = writer.Commit();
+    result.LeftOut = counts.LeftOut;
     return result;
 }
 

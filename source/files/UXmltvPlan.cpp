@@ -18,14 +18,6 @@ namespace {
 
 constexpr std::int64_t SECONDS_PER_MINUTE = 60;
 
-/// A text on one line for the document: tabs inside it become blanks too.
-std::string OneLine(std::string_view bytes, TBroadcastCharset charset)
-{
-    std::string text = BroadcastOneLine(bytes, charset);
-    std::replace(text.begin(), text.end(), '\t', ' ');
-    return text;
-}
-
 bool IsWritableInstant(std::int64_t utcSeconds, std::int32_t offsetSeconds)
 {
     return DecodeDate(FromUnixSeconds(utcSeconds + offsetSeconds)).Year != 0;
@@ -75,10 +67,14 @@ bool PlanProgramme(const TEpgStore& store, const Tprogram& program, const TXmltv
         ++counts.BadTime;
         return false;
     }
+    // Only whether each text is empty once converted is decided here; the conversion itself waits for the write.
     const TBroadcastCharset charset = options.Output.Charset;
-    planned.Title = OneLine(BroadcastTitleOf(program), charset);
-    planned.Category = OneLine(BroadcastThemeOf(program), charset);
-    if (planned.Title.empty()) {
+    const std::string& title = BroadcastTitleOf(program);
+    const std::string& theme = BroadcastThemeOf(program);
+    if (HasVisibleText(theme, charset)) planned.Category = theme;
+    if (HasVisibleText(title, charset)) {
+        planned.Title = title;
+    } else {
         if (planned.Category.empty()) {
             ++counts.Untitled;
             return false;
@@ -86,9 +82,10 @@ bool PlanProgramme(const TEpgStore& store, const Tprogram& program, const TXmltv
         planned.Title = planned.Category;
         ++counts.TitleFromTheme;
     }
-    if (HasSummary(store, program))
-        planned.Description =
-            TrimText(BroadcastToUtf8(BroadcastSummaryOf(store.Summaries[program.SummaryIndex]), charset));
+    if (HasSummary(store, program)) {
+        const std::string& summary = BroadcastSummaryOf(store.Summaries[program.SummaryIndex]);
+        if (HasVisibleText(summary, charset)) planned.Description = summary;
+    }
     return true;
 }
 
@@ -133,8 +130,10 @@ std::vector<TXmltvChannel> PlanXmltvChannels(const TEpgStore& store, std::span<c
         OrderAndTrim(channel.Programmes, zone, counts);
         channel.Id = ids[c];
         channel.Number = selected.Number;
-        if (selected.Number < TEpgStore::CHANNEL_SLOTS)
-            channel.Name = OneLine(store.Channels[selected.Number].ChannelName, options.Output.Charset);
+        if (selected.Number < TEpgStore::CHANNEL_SLOTS) {
+            std::string scratch;
+            channel.Name = XmltvOneLine(store.Channels[selected.Number].ChannelName, options.Output.Charset, scratch);
+        }
         counts.Programmes += channel.Programmes.size();
         ++counts.Channels;
         planned.push_back(std::move(channel));
@@ -145,8 +144,29 @@ std::vector<TXmltvChannel> PlanXmltvChannels(const TEpgStore& store, std::span<c
 std::string XmltvTimeText(std::int64_t utcSeconds, std::int32_t offsetSeconds)
 {
     std::string text;
-    AppendTimestamp(text, FromUnixSeconds(utcSeconds + offsetSeconds));
-    text += ' ';
-    text += OffsetText(offsetSeconds);
+    AppendXmltvTime(text, utcSeconds, offsetSeconds);
     return text;
+}
+
+void AppendXmltvTime(std::string& out, std::int64_t utcSeconds, std::int32_t offsetSeconds)
+{
+    AppendTimestamp(out, FromUnixSeconds(utcSeconds + offsetSeconds));
+    out += ' ';
+    out += OffsetText(offsetSeconds);
+}
+
+std::string_view XmltvOneLine(std::string_view broadcast, TBroadcastCharset charset, std::string& scratch)
+{
+    scratch.clear();
+    AppendBroadcastUtf8(scratch, broadcast, charset);
+    std::replace_if(
+        scratch.begin(), scratch.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
+    return TrimmedView(scratch);
+}
+
+std::string_view XmltvDescription(std::string_view broadcast, TBroadcastCharset charset, std::string& scratch)
+{
+    scratch.clear();
+    AppendBroadcastUtf8(scratch, broadcast, charset);
+    return TrimmedView(scratch);
 }

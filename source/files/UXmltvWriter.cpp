@@ -1,6 +1,7 @@
-// The document written straight into one string reserved from the texts' sizes, with the escapes and the layout
-// the file has always had (the XML declaration, the doctype on its own line, two spaces per level); then one
-// atomic replacement of the target.
+// The document written into a text sink with its own escapes and the layout the file has always had (the XML
+// declaration, the doctype on its own line, two spaces per level): into one string reserved from the texts' sizes,
+// or piece by piece into the target's temporary, which the atomic write then puts in the target's place. The
+// programmes' texts are converted to UTF-8 as they are written, through one scratch string.
 #include "UXmltvWriter.h"
 
 #include "UAtomicFile.h"
@@ -9,6 +10,7 @@
 #include "UProgramVersion.h"
 #include "UProviderFiles.h"
 #include "USettingsFile.h"
+#include "UTextSink.h"
 #include "UXmlGuideWriter.h"
 #include "UXmltvPlan.h"
 #include "UZoneTimes.h"
@@ -60,40 +62,61 @@ constexpr const char* AttributeEscape(char c) noexcept
     }
 }
 
-/// The document's bytes, built in one string: elements are opened and closed in a fixed pattern, so each writes
-/// its own indentation and line break.
+/// The document's bytes into a sink: elements are opened and closed in a fixed pattern, so each writes its own
+/// indentation and line break.
 class TXmltvMarkup
 {
 public:
-    explicit TXmltvMarkup(std::size_t estimate) { m_text.reserve(estimate); }
+    explicit TXmltvMarkup(TTextSink& out) : m_out(out) {}
 
-    void Raw(std::string_view text) { m_text.append(text); }
+    void Raw(std::string_view text) { m_out.Append(text); }
     void Text(std::string_view text) { Escaped(text, TextEscape); }
     /// ` name="value"`
     void Attribute(std::string_view name, std::string_view value)
     {
-        m_text += ' ';
-        m_text.append(name);
-        m_text.append("=\"");
+        m_out.Append(' ');
+        m_out.Append(name);
+        m_out.Append("=\"");
         Escaped(value, AttributeEscape);
-        m_text += '"';
+        m_out.Append('"');
+    }
+    /// ` name="YYYYMMDDhhmmss +hhmm"`: digits, a blank and a sign, which need no escape.
+    void TimeAttribute(std::string_view name, std::int64_t utcSeconds, std::int32_t offsetSeconds)
+    {
+        m_out.Append(' ');
+        m_out.Append(name);
+        m_out.Append("=\"");
+        AppendXmltvTime(m_out.Room(TIME_ROOM), utcSeconds, offsetSeconds);
+        m_out.Append('"');
     }
     /// `<name lang="...">text</name>` on its own line at the second level; no lang attribute when lang is empty.
     void TextElement(std::string_view name, std::string_view lang, std::string_view text)
     {
-        m_text.append("    <");
-        m_text.append(name);
+        m_out.Append("    <");
+        m_out.Append(name);
         if (!lang.empty()) Attribute("lang", lang);
-        m_text += '>';
+        m_out.Append('>');
         Text(text);
-        m_text.append("</");
-        m_text.append(name);
-        m_text.append(">\n");
+        m_out.Append("</");
+        m_out.Append(name);
+        m_out.Append(">\n");
+    }
+    /// A TextElement of a text as broadcast, converted on the way.
+    void OneLineElement(std::string_view name, std::string_view lang, std::string_view broadcast,
+                        TBroadcastCharset charset)
+    {
+        TextElement(name, lang, XmltvOneLine(broadcast, charset, m_scratch));
+    }
+    void DescriptionElement(std::string_view name, std::string_view lang, std::string_view broadcast,
+                            TBroadcastCharset charset)
+    {
+        TextElement(name, lang, XmltvDescription(broadcast, charset, m_scratch));
     }
 
-    std::string Take() { return std::move(m_text); }
-
 private:
+    /// "YYYYMMDDhhmmss +hhmm" and a little more.
+    static constexpr std::size_t TIME_ROOM = 32;
+
     /// Runs without an escape are appended whole.
     template <typename TEscape> void Escaped(std::string_view text, TEscape escape)
     {
@@ -102,14 +125,15 @@ private:
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char* replacement = escape(text[i]);
             if (replacement == nullptr) continue;
-            m_text.append(text.substr(run, i - run));
-            m_text.append(replacement);
+            m_out.Append(text.substr(run, i - run));
+            m_out.Append(std::string_view(replacement));
             run = i + 1;
         }
-        m_text.append(text.substr(run));
+        m_out.Append(text.substr(run));
     }
 
-    std::string m_text;
+    TTextSink& m_out;
+    std::string m_scratch; ///< the text being written, converted; reused from programme to programme
 };
 
 /// The document's size when nothing needs an escape: the fixed markup per element and the texts' lengths.
@@ -136,40 +160,53 @@ void WriteChannel(TXmltvMarkup& document, const TXmltvChannel& channel)
 }
 
 void WriteProgramme(TXmltvMarkup& document, const TXmltvChannel& channel, const TXmltvProgramme& programme,
-                    const std::string& lang)
+                    const std::string& lang, TBroadcastCharset charset)
 {
     document.Raw("  <programme");
-    document.Attribute("start", XmltvTimeText(programme.StartUtc, programme.StartOffset));
-    document.Attribute("stop", XmltvTimeText(programme.StopUtc, programme.StopOffset));
+    document.TimeAttribute("start", programme.StartUtc, programme.StartOffset);
+    document.TimeAttribute("stop", programme.StopUtc, programme.StopOffset);
     document.Attribute("channel", channel.Id);
     document.Raw(">\n");
-    document.TextElement("title", lang, programme.Title);
-    if (!programme.Description.empty()) document.TextElement("desc", lang, programme.Description);
-    if (!programme.Category.empty()) document.TextElement("category", lang, programme.Category);
+    document.OneLineElement("title", lang, programme.Title, charset);
+    if (!programme.Description.empty()) document.DescriptionElement("desc", lang, programme.Description, charset);
+    if (!programme.Category.empty()) document.OneLineElement("category", lang, programme.Category, charset);
     document.Raw("  </programme>\n");
 }
 
-std::string ComposeDocument(const std::vector<TXmltvChannel>& planned, const TXmltvOptions& options,
-                            const std::string& lang)
+void ComposeDocument(TTextSink& out, const std::vector<TXmltvChannel>& planned, const TXmltvOptions& options,
+                     const std::string& lang)
 {
-    TXmltvMarkup document(EstimatedSize(planned, lang.size()));
+    TXmltvMarkup document(out);
     document.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv");
     document.Attribute("generator-info-name", options.Generator);
     document.Attribute("source-info-name", BroadcastToUtf8(options.ProviderName, TBroadcastCharset::Utf8));
     if (planned.empty()) {
         document.Raw("/>\n");
-        return document.Take();
+        out.Flush();
+        return;
     }
     document.Raw(">\n");
     for (const TXmltvChannel& channel : planned)
         WriteChannel(document, channel);
+    const TBroadcastCharset charset = options.Output.Charset;
     for (const TXmltvChannel& channel : planned) {
         for (const TXmltvProgramme& programme : channel.Programmes)
-            WriteProgramme(document, channel, programme, lang);
+            WriteProgramme(document, channel, programme, lang, charset);
     }
     document.Raw("</tv>\n");
-    return document.Take();
+    out.Flush();
 }
+
+/// The zone the document's times are read in, or Problem naming the key and the provider section.
+std::optional<TZone> DocumentZone(const TXmltvOptions& options, std::string& problem)
+{
+    std::string zoneProblem;
+    std::optional<TZone> zone = TZone::Find(options.Output.TimeZone, zoneProblem);
+    if (!zone) problem = zoneProblem + " (key \"TimeZone\" of the section [" + options.ProviderName + "])";
+    return zone;
+}
+
+constexpr std::string_view NO_MEMORY = "there was not enough memory to compose the document";
 
 } // namespace
 
@@ -187,19 +224,19 @@ TXmltvText ComposeXmltv(const TEpgStore& store, std::span<const TSelectedChannel
                         const TXmltvOptions& options)
 {
     TXmltvText result;
-    std::string zoneProblem;
-    const std::optional<TZone> zone = TZone::Find(options.Output.TimeZone, zoneProblem);
-    if (!zone) {
-        result.Problem = zoneProblem + " (key \"TimeZone\" of the section [" + options.ProviderName + "])";
-        return result;
-    }
+    const std::optional<TZone> zone = DocumentZone(options, result.Problem);
+    if (!zone) return result;
     const std::vector<TXmltvChannel> planned = PlanXmltvChannels(store, channels, options, *zone, result.Counts);
     const std::string lang = XmltvLanguage(options.Output.Language);
 
     try {
-        result.Text = ComposeDocument(planned, options, lang);
+        result.Text.reserve(EstimatedSize(planned, lang.size()));
+        TTextSink out(result.Text);
+        ComposeDocument(out, planned, options, lang);
     } catch (const std::bad_alloc&) {
-        result.Problem = "there was not enough memory to compose the document";
+        result.Text.clear();
+        result.Text.shrink_to_fit();
+        result.Problem = NO_MEMORY;
     }
     return result;
 }
@@ -208,14 +245,30 @@ TXmltvWriteResult WriteXmltv(const TEpgStore& store, std::span<const TSelectedCh
                              const TXmltvOptions& options, const std::filesystem::path& target)
 {
     TXmltvWriteResult result;
-    TXmltvText document = ComposeXmltv(store, channels, options);
-    if (!document.Problem.empty()) {
+    const auto failed = [&](std::string_view problem) {
         static_cast<TFileResult&>(result) =
-            TFileResult::Failure("Unable to write the file " + target.string() + ": " + document.Problem);
+            TFileResult::Failure("Unable to write the file " + target.string() + ": " + std::string(problem));
         return result;
+    };
+    std::string problem;
+    const std::optional<TZone> zone = DocumentZone(options, problem);
+    if (!zone) return failed(problem);
+    TXmltvCounts counts;
+    const std::vector<TXmltvChannel> planned = PlanXmltvChannels(store, channels, options, *zone, counts);
+    const std::string lang = XmltvLanguage(options.Output.Language);
+
+    // Written as it is composed: the document is never held whole. The temporary goes with a failed composition.
+    TAtomicWriter writer(target);
+    if (writer.Opened().Ok) {
+        try {
+            TTextSink out(writer);
+            ComposeDocument(out, planned, options, lang);
+        } catch (const std::bad_alloc&) {
+            return failed(NO_MEMORY);
+        }
     }
-    static_cast<TFileResult&>(result) = WriteFileAtomically(target, document.Text);
-    result.Counts = document.Counts;
+    static_cast<TFileResult&>(result) = writer.Commit();
+    result.Counts = counts;
     return result;
 }
 

@@ -1,6 +1,6 @@
 // The XMLTV document as libxml2's text writer composes it, for the tests to hold the program's own writer to the
-// same bytes: the same plan of channels and programmes, written element by element through the library. A
-// reference only; the program does not link it.
+// same bytes: the same plan of channels and programmes, its texts converted as the program converts them, written
+// element by element through the library. A reference only; the program does not link it.
 #pragma once
 
 #include "UBroadcastCharset.h"
@@ -128,9 +128,14 @@ inline std::optional<std::string> Compose(const TEpgStore& store, std::span<cons
             document.Attribute("start", XmltvTimeText(programme.StartUtc, programme.StartOffset));
             document.Attribute("stop", XmltvTimeText(programme.StopUtc, programme.StopOffset));
             document.Attribute("channel", channel.Id);
-            document.TextElement("title", lang, programme.Title);
-            if (!programme.Description.empty()) document.TextElement("desc", lang, programme.Description);
-            if (!programme.Category.empty()) document.TextElement("category", lang, programme.Category);
+            const TBroadcastCharset charset = options.Output.Charset;
+            std::string scratch;
+            document.TextElement("title", lang, std::string(XmltvOneLine(programme.Title, charset, scratch)));
+            if (!programme.Description.empty())
+                document.TextElement("desc", lang,
+                                     std::string(XmltvDescription(programme.Description, charset, scratch)));
+            if (!programme.Category.empty())
+                document.TextElement("category", lang, std::string(XmltvOneLine(programme.Category, charset, scratch)));
             document.End();
         }
     }

@@ -168,3 +168,56 @@ TEST(TAtomicFile, AConcurrentWriterWaitsAndLeavesTheLiveTemporaryAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TAtomicFile, PiecesWrittenOneByOneMakeTheFile)
+{
+    TTempFolder folder;
+    folder.Write("guide.xml", "an old guide, longer than the new one");
+    TAtomicWriter writer(folder / "guide.xml");
+    ASSERT_TRUE(writer.Opened().Ok) << writer.Opened().Message;
+    for (const char* piece : {"<tv>", "", "<channel/>", "</tv>"})
+        writer.Write(piece);
+    const TFileResult result = writer.Commit();
+    ASSERT_TRUE(result.Ok) << result.Message;
+    EXPECT_EQ(result.Count, 19u);
+    EXPECT_EQ(folder.Read("guide.xml"), "<tv><channel/></tv>");
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"guide.xml"});
+    EXPECT_FALSE(writer.Commit().Ok);
+
+    // No piece at all is an empty file.
+    TAtomicWriter empty(folder / "guide.xml");
+    ASSERT_TRUE(empty.Commit().Ok);
+    EXPECT_EQ(folder.Read("guide.xml"), "");
+}
+
+TEST(TAtomicFile, ARefusedPieceFailsTheCommitAsTheWholeWriteWould)
+{
+    const std::string first(3000, 'a');
+    const std::string second(3000, 'b');
+    const std::string third(3000, 'c');
+    TTempFolder folder;
+    folder.Write("guide.xml", "old guide");
+    TFileResult whole;
+    TFileResult pieces;
+    {
+        const TFileSizeLimit limit(4096);
+        whole = WriteFileAtomically(folder / "guide.xml", first + second + third);
+        TAtomicWriter writer(folder / "guide.xml");
+        ASSERT_TRUE(writer.Opened().Ok);
+        writer.Write(first);
+        writer.Write(second); // reaches past the limit
+        writer.Write(third);  // skipped: the file would have a hole of the refused bytes otherwise
+        pieces = writer.Commit();
+    }
+    EXPECT_FALSE(whole.Ok);
+    EXPECT_FALSE(pieces.Ok);
+    EXPECT_EQ(pieces.Message, whole.Message);
+    EXPECT_EQ(pieces.Count, 4096u);
+    EXPECT_EQ(whole.Count, 4096u);
+    EXPECT_EQ(folder.Read("guide.xml"), "old guide");
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"guide.xml"});
+}
+
+} // namespace

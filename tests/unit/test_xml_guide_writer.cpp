@@ -5,11 +5,13 @@
 
 #include "UXmlGuideReader.h"
 
+#include "UAtomicFile.h"
 #include "UEpgDates.h"
 #include "UEpgStore.h"
 #include "UFolders.h"
 #include "UZoneSuffix.h"
 
+#include "../support/UProcessFaults.h"
 #include "../support/UTempFolder.h"
 
 #include "../support/UZoneOverride.h"
@@ -482,6 +484,40 @@ TEST_F(XmlGuideFiles, RefusedWritesAreReportedWithTheFileAndKeepTheOldFile)
         }
         EXPECT_FALSE(fs::exists(temp / "Demo.xml"));
     }
+}
+
+TEST_F(XmlGuideFiles, AGuideOfManyPiecesIsWrittenWholeOrNotAtAll)
+{
+    // Far more than one piece of the sink: 3 000 programmes of about 600 bytes.
+    for (int i = 0; i < 3000; ++i) {
+        Tprogram& p =
+            AddProgramme(1, EncodeDateTime(2005, 3, 13, 0, 0, 0, 0) + i / 48.0, 30, "Programme " + std::to_string(i));
+        p.SummaryIndex = AddSummary(std::string(400, static_cast<char>('a' + i % 26)));
+    }
+    const std::string expected = Build(0, " +0000");
+    ASSERT_GT(expected.size(), 1'000'000u);
+    const fs::path target = temp / "export.xml";
+    const std::vector<TSelectedChannel> selection = AllStoreChannels(store);
+
+    const TXmlWriteResult written = WriteXmlGuide(store, selection, 0, " +0000", target);
+    ASSERT_TRUE(written.Ok) << written.Message;
+    EXPECT_EQ(written.Count, expected.size());
+    EXPECT_TRUE(temp.Read("export.xml") == expected);
+
+    // Cut short by the file size limit half-way: the file written before stays, with the one-shot write's message.
+    temp.Write("export.xml", "old guide");
+    TXmlWriteResult cut;
+    TFileResult whole;
+    {
+        const TFileSizeLimit limit(expected.size() / 2);
+        cut = WriteXmlGuide(store, selection, 0, " +0000", target);
+        whole = WriteFileAtomically(target, expected);
+    }
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_EQ(cut.Message, whole.Message);
+    EXPECT_EQ(cut.Count, whole.Count);
+    EXPECT_EQ(temp.Read("export.xml"), "old guide");
+    EXPECT_FALSE(fs::exists(temp / ".export.xml.tmp"));
 }
 
 TEST_F(XmlGuideFiles, TheFavouritesGuideFileIsWrittenAndRemovedInTheDataFolderOnly)

@@ -1,10 +1,12 @@
 // The XMLTV document: instants and offsets across the Madrid summer-time change, the machine's zone not mattering,
 // the hour bias taken off, overlaps trimmed, titles falling back to the theme, escapes and charsets, channel ids
 // and their uniqueness, and failed writes.
+#include "UAtomicFile.h"
 #include "UEpgDates.h"
 #include "UXmlGuideWriter.h"
 #include "UXmltvWriter.h"
 
+#include "../support/UProcessFaults.h"
 #include "../support/UStoreBuilder.h"
 #include "../support/UTempFolder.h"
 #include "../support/UXmltvText.h"
@@ -326,6 +328,47 @@ TEST(XmltvWriter, ARefusedWriteFailsNamingTheFile)
         WriteXmltv(guide.Store(), AllStoreChannels(guide.Store()), Options(), folder / "taken.xmltv");
     EXPECT_FALSE(written.Ok);
     EXPECT_NE(written.Message.find("taken.xmltv"), std::string::npos) << written.Message;
+}
+
+TEST(XmltvWriter, ADocumentOfManyPiecesIsWrittenWholeOrNotAtAll)
+{
+    // Far more than one piece of the sink, with texts converted and escaped across the pieces' ends.
+    TStoreBuilder guide("Canal Demo");
+    const std::uint16_t channel = guide.Channel("Uno & \xD1");
+    for (int i = 0; i < 3000; ++i) {
+        Tprogram& programme = guide.Programme(channel, At(2026, 11, 2, 0, 0) + i / 48.0, 30,
+                                              "Pel\xED"
+                                              "cula <" +
+                                                  std::to_string(i) + ">",
+                                              "Cine \x93negro\x94");
+        guide.Summary(programme, std::string(200, 'x') + " \"\r\n " + std::string(200, static_cast<char>(0xE9)));
+    }
+    const std::vector<TSelectedChannel> channels = AllStoreChannels(guide.Store());
+    const TXmltvText expected = Compose(guide);
+    ASSERT_GT(expected.Text.size(), 1'000'000u);
+    TTempFolder folder;
+    const std::filesystem::path target = folder / "guide.xmltv";
+
+    const TXmltvWriteResult written = WriteXmltv(guide.Store(), channels, Options(), target);
+    ASSERT_TRUE(written.Ok) << written.Message;
+    EXPECT_EQ(written.Count, expected.Text.size());
+    EXPECT_EQ(written.Counts.Programmes, 3000u);
+    EXPECT_TRUE(folder.Read("guide.xmltv") == expected.Text);
+
+    // Cut short by the file size limit half-way: the file written before stays, with the one-shot write's message.
+    folder.Write("guide.xmltv", "old");
+    TXmltvWriteResult cut;
+    TFileResult whole;
+    {
+        const TFileSizeLimit limit(expected.Text.size() / 2);
+        cut = WriteXmltv(guide.Store(), channels, Options(), target);
+        whole = WriteFileAtomically(target, expected.Text);
+    }
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_EQ(cut.Message, whole.Message);
+    EXPECT_EQ(cut.Counts.Programmes, 3000u);
+    EXPECT_EQ(folder.Read("guide.xmltv"), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder / ".guide.xmltv.tmp"));
 }
 
 TEST(XmltvWriter, DatesOutsideTheYearsAreLeftOutAndCounted)

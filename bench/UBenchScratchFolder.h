@@ -1,0 +1,31 @@
+// A folder of the system's temporary folder for the benchmarks that write files as the program does: made once,
+// removed with everything in it at the end.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+class TBenchScratchFolder
+{
+public:
+    TBenchScratchFolder()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "orbilista-bench-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) m_path = name;
+    }
+    ~TBenchScratchFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    TBenchScratchFolder(const TBenchScratchFolder&) = delete;
+    TBenchScratchFolder& operator=(const TBenchScratchFolder&) = delete;
+
+    /// Empty when the folder could not be made.
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
