@@ -2,6 +2,13 @@
 #include "UDVBCoreExports.h"
 
 #include "UDVBCoreInstance.h"
+#include "UFolderResolver.h"
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -22,6 +29,31 @@ template <typename TResult, typename TCall> TResult Guarded(TResult failure, TCa
 };
 [[maybe_unused]] constexpr TDVBSetProgramFolder EXPORTED_SET_PROGRAM_FOLDER = DVBSetProgramFolder;
 
+/// The folder this library was loaded from; empty when it cannot be told.
+std::string LibraryFolder()
+{
+#ifdef _WIN32
+    return {};
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&DVBInit), &info) == 0 || !info.dli_fname) return {};
+    std::error_code ec;
+    const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+    return ec ? std::string() : library.parent_path().string();
+#endif
+}
+
+/// A host that never named the program folder gets the one the program's own folder rule chooses, seen from the
+/// library's folder (the program folder when it is a portable one, else the user's settings folder); nothing to
+/// read from when there is none.
+void SetDefaultProgramFolder(TDVBCoreInstance& core)
+{
+    if (core.HasProgramFolder()) return;
+    const std::string library = LibraryFolder();
+    const TFolderChoice choice = library.empty() ? TFolderChoice{} : ChooseFolders("", library, ProcessEnvironment());
+    core.SetProgramFolder(choice.Ok() ? choice.Settings.c_str() : "");
+}
+
 } // namespace
 
 extern "C" {
@@ -33,7 +65,11 @@ std::int32_t DVBCALL DVBGetCoreVer(std::int32_t /*reserved*/) noexcept
 
 std::int32_t DVBCALL DVBInit(const TDVBCardType* cardType) noexcept
 {
-    return Guarded(RESULT_FAILED, [&] { return TDVBCoreInstance::Get().Init(cardType); });
+    return Guarded(RESULT_FAILED, [&] {
+        TDVBCoreInstance& core = TDVBCoreInstance::Get();
+        SetDefaultProgramFolder(core);
+        return core.Init(cardType);
+    });
 }
 
 std::int32_t DVBCALL DVBParams(const std::uint8_t* block, std::int32_t /*mode*/) noexcept

@@ -38,6 +38,13 @@ void TDVBCoreInstance::SetProgramFolder(const char* folder)
 {
     const std::lock_guard lock(m_mutex);
     m_programFolder = folder ? folder : "";
+    m_programFolderSet = true;
+}
+
+bool TDVBCoreInstance::HasProgramFolder()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_programFolderSet;
 }
 
 std::int32_t TDVBCoreInstance::Init(const TDVBCardType* cardType)

@@ -36,6 +36,8 @@ public:
     TDVBCoreInstance& operator=(const TDVBCoreInstance&) = delete;
 
     void SetProgramFolder(const char* folder);
+    /// Whether SetProgramFolder was called (a host that never calls it gets the library's own choice).
+    bool HasProgramFolder();
     /// 0 when a source opened: the card /dev/dvb/adapterN (N = the card type), or else a replay configured in
     /// DVBCore.ini. Already open: 0, nothing changes.
     std::int32_t Init(const TDVBCardType* cardType);
@@ -85,6 +87,7 @@ private:
     std::condition_variable m_wake;         // the reader: stop, a new tuning, a filter added
     std::condition_variable m_callbackDone; // DVBDelFilter: the callback it waits for has returned
     std::string m_programFolder;
+    bool m_programFolderSet = false;
     TReplaySettings m_settings;
     TCardSettings m_cardSettings;
     bool m_open = false;

@@ -1,4 +1,4 @@
-// Program folder of the running executable, the data folder beside it, and entries found without regard to case.
+// Program folder of the running executable, the data folder, and entries found without regard to case.
 #include "UFolders.h"
 
 #include "UCaseFolding.h"
@@ -9,11 +9,32 @@
 
 namespace fs = std::filesystem;
 
-TFolders::TFolders(std::string programFolder) : m_program(std::move(programFolder))
+namespace {
+
+bool IsSeparator(char c)
 {
-    if (m_program.empty()) m_program = ".";
-    const char last = m_program.back();
-    if (last != '/' && last != '\\') m_program += '/';
+    return c == '/' || c == '\\';
+}
+
+std::string WithSeparator(std::string folder)
+{
+    if (folder.empty()) folder = ".";
+    if (!IsSeparator(folder.back())) folder += '/';
+    return folder;
+}
+
+} // namespace
+
+TFolders::TFolders(std::string programFolder)
+    : m_program(WithSeparator(std::move(programFolder))), m_data(m_program + "orbilista")
+{}
+
+TFolders::TFolders(std::string programFolder, std::string dataFolder)
+    : m_program(WithSeparator(std::move(programFolder))), m_data(std::move(dataFolder))
+{
+    while (m_data.size() > 1 && IsSeparator(m_data.back()))
+        m_data.pop_back();
+    if (m_data.empty()) m_data = m_program + "orbilista";
 }
 
 TFolders TFolders::OfExecutable()

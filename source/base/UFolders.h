@@ -1,5 +1,6 @@
-// The program folder (the executable's folder, with a trailing separator), the paths built on it, and finding a
-// folder's entry by a name in any letter case.
+// The folder that plays the program folder's part (with a trailing separator: the settings file, the capture
+// settings, modules/ and relative paths in the settings), the data folder the guide files go to, the paths built on
+// them, and finding a folder's entry by a name in any letter case.
 #pragma once
 
 #include <filesystem>
@@ -9,15 +10,19 @@
 class TFolders
 {
 public:
-    /// `programFolder` gets a trailing separator if it has none.
+    /// The program folder's own layout: the data folder is "orbilista" inside it. `programFolder` gets a trailing
+    /// separator if it has none.
     explicit TFolders(std::string programFolder);
+    /// A data folder of its own (the per-user layout); a trailing separator of `dataFolder` is dropped.
+    TFolders(std::string programFolder, std::string dataFolder);
 
     /// The folder of the running executable.
     static TFolders OfExecutable();
 
     const std::string& Program() const { return m_program; }
-    std::string Data() const { return m_program + "orbilista"; }
-    std::string DataFile(const std::string& name) const { return Data() + "/" + name; }
+    /// The data folder, without a trailing separator.
+    const std::string& Data() const { return m_data; }
+    std::string DataFile(const std::string& name) const { return m_data + "/" + name; }
     std::string SettingsFile() const { return m_program + "Orbilista.ini"; }
 
     /// Creates the data folder (one level) when it is missing; false when that fails.
@@ -25,6 +30,7 @@ public:
 
 private:
     std::string m_program;
+    std::string m_data;
 };
 
 /// The entry of folder whose name equals name without regard to case (the exact spelling first, then the first in

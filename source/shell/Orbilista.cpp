@@ -1,26 +1,55 @@
-// The program's entry: the debug log, the application object, the capture library, the tray, the main window and
-// its message loop.
+// The program's entry: the command line, the folders, the debug log, the application object, the capture library,
+// the tray, the main window and its message loop.
 #include "UDVBCoreLoader.h"
+#include "UFolderResolver.h"
 #include "UMain.h"
+#include "UStartArguments.h"
 #include "UnitDebug.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <new>
 
 namespace {
 
-int Run(int argc, char** argv)
+int Run(int argc, char** argv, const TStartArguments& start)
 {
-    QApplication app(argc, argv);
-    const TFolders folders = TFolders::OfExecutable();
-    TDVBCoreLibrary capture(folders.Program());
+    const TFolders executable = TFolders::OfExecutable();
+    const TFolderChoice choice = ChooseFolders(start.Folder, executable.Program(), ProcessEnvironment());
+    if (start.Help) {
+        std::cout << StartHelp() << "\n" << FolderHelpLines(choice);
+        return START_OK;
+    }
+    if (!choice.Ok()) {
+        std::cerr << "Orbilista: " << choice.Problem << "\n";
+        return 1;
+    }
+    // What could not be prepared shows in the window as missing settings; the cause is said here.
+    for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable.Program())))
+        std::cerr << "Orbilista: " << problem << "\n";
+
+    // Qt sees the program's name and its own options only; it keeps references to both for its lifetime.
+    std::vector<std::string> passed{argc > 0 ? argv[0] : "Orbilista"};
+    passed.insert(passed.end(), start.Passed.begin(), start.Passed.end());
+    std::vector<char*> qtArguments;
+    for (std::string& argument : passed)
+        qtArguments.push_back(argument.data());
+    qtArguments.push_back(nullptr);
+    int qtCount = static_cast<int>(passed.size());
+
+    QApplication app(qtCount, qtArguments.data());
+    const TFolders folders = choice.Folders();
+    TDVBCoreLibrary capture(executable.Program(), folders.Program());
     TQtDialogs dialogs;
     TQtDesktop desktop;
     TSystemClock clock;
     TQtTray tray;
-    TForm1 form(TFormServices{folders, dialogs, desktop, clock, capture.Table(), &tray});
+    // The title bar names the folder in use unless it is the program folder itself.
+    const std::string shown = choice.Layout == TFolderLayout::Portable ? std::string() : FolderText(folders.Program());
+    TForm1 form(TFormServices{folders, dialogs, desktop, clock, capture.Table(), &tray, shown});
     dialogs.SetParent(&form);
     form.show();
     return QApplication::exec();
@@ -33,7 +62,17 @@ int main(int argc, char** argv)
     try {
         // The debug log lives around the window, from the start of the process to its end.
         const TDebug debug;
-        return Run(argc, argv);
+        std::string error;
+        const auto start = ParseStartArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), error);
+        if (!start) {
+            std::cerr << error;
+            return START_USAGE;
+        }
+        if (start->Version) {
+            std::cout << StartVersion();
+            return START_OK;
+        }
+        return Run(argc, argv, *start);
     } catch (const std::bad_alloc&) {
         // A message box would need the memory that has just run out: one line on the error output instead.
         std::fputs("Orbilista: out of memory\n", stderr);

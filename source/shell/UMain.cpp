@@ -25,7 +25,9 @@ TForm1::TForm1(TFormServices services, QWidget* parent)
       m_scan(m_services.Capture, Store, m_settings, m_services.Folders, m_services.Clock)
 {
     Store.AddResetHook([this](TResetStep step) { ResetWindowParts(step); });
-    setWindowTitle(QStringLiteral("Orbilista"));
+    setWindowTitle(m_services.ShownFolder.empty()
+                       ? QStringLiteral("Orbilista")
+                       : QStringLiteral("Orbilista - ") + QString::fromStdString(m_services.ShownFolder));
     setWindowIcon(MakeProgramIcon());
     setMinimumSize(660, 245);
     BuildMenus();

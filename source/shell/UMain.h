@@ -64,6 +64,8 @@ struct TFormServices
     TDVBCoreTable Capture;
     /// None: no icon is ever added, and minimising leaves the window in the task bar.
     ITray* Tray = nullptr;
+    /// The folder in use named in the title bar ("Orbilista - FOLDER"); empty: the program folder, "Orbilista".
+    std::string ShownFolder{};
 };
 
 /// The window's own surface: the gaps between the panes, where a press and a drag resize them.

@@ -82,8 +82,8 @@ TEST_F(TVdr2WindowTest, WritesTheEventDataAndNamesTheChannelsLeftOut)
         SCOPED_TRACE(target.Name);
         std::ostringstream out;
         std::ostringstream err;
-        const int exit =
-            RunGrabExport(TGrabExportOptions{TExportFormat::Vdr2, target.Target, ""}, Folder.Folder(), out, err);
+        const int exit = RunGrabExport(TGrabExportOptions{TExportFormat::Vdr2, target.Target, ""},
+                                       TFolders(Folder.Folder()), out, err);
         EXPECT_EQ(exit, GRAB_OK) << err.str();
         EXPECT_TRUE(err.str().starts_with("1 channel was left out of ")) << err.str();
         if (target.Target == "-") {
@@ -120,7 +120,7 @@ TEST_F(TVdr2WindowTest, AZoneOrSourceVdrCannotTakeIsRefusedAndNothingWritten)
 
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(RunGrabExport(TGrabExportOptions{TExportFormat::Vdr2, "-", ""}, Folder.Folder(), out, err),
+        EXPECT_EQ(RunGrabExport(TGrabExportOptions{TExportFormat::Vdr2, "-", ""}, TFolders(Folder.Folder()), out, err),
                   GRAB_FAILED);
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find(row.Words.toStdString()), std::string::npos) << err.str();

@@ -179,7 +179,7 @@ TExportRun Export(const std::string& programFolder, TExportFormat format, const 
     std::ostringstream out;
     std::ostringstream err;
     TExportRun run;
-    run.ExitCode = RunGrabExport(TGrabExportOptions{format, target, ""}, programFolder, out, err);
+    run.ExitCode = RunGrabExport(TGrabExportOptions{format, target, ""}, TFolders(programFolder), out, err);
     run.Out = out.str();
     run.Err = err.str();
     return run;

@@ -40,6 +40,20 @@ struct TWindowTest : testing::Test
     int Main(const char* key) const { return Settings().ReadInteger("Main", key, -99999); }
 };
 
+TEST_F(TWindowTest, TheTitleNamesTheFolderInUseUnlessItIsTheProgramFolder)
+{
+    EXPECT_EQ(Start().windowTitle(), QStringLiteral("Orbilista"));
+    // The per-user layout: the settings folder plays the program folder's part, the guides have a folder of their own.
+    const std::string settings = (Folder / "config").string();
+    const std::string data = (Folder / "share" / "orbilista").string();
+    std::filesystem::create_directories(Folder / "share");
+    Form = std::make_unique<TForm1>(
+        TFormServices{TFolders(settings, data), Dialogs, Desktop, Clock, TFakeCapture::Table(), nullptr, settings});
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Orbilista - " + settings);
+    EXPECT_TRUE(std::filesystem::is_directory(data));
+    EXPECT_FALSE(std::filesystem::exists(Folder / "config" / "orbilista"));
+}
+
 TEST_F(TWindowTest, FirstStartWithoutASettingsFile)
 {
     TForm1& form = StartShown();

@@ -4,3 +4,4 @@ orbilista_unit_test(test_text_sink SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_text
 orbilista_unit_test(test_regular_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_regular_file.cpp LINKS orbilista_base)
 orbilista_unit_test(test_locale_facts SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_locale_facts.cpp LINKS orbilista_base)
 orbilista_unit_test(test_command_line SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_command_line.cpp LINKS orbilista_base)
+orbilista_unit_test(test_folder_resolver SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_folder_resolver.cpp LINKS orbilista_base)

@@ -16,6 +16,16 @@ TGrabOptions Expect(int section, int timeout = 900, bool quiet = false, std::str
     return options;
 }
 
+/// --help or --version, with what else the command line named (nothing else is checked for them).
+TGrabOptions ExpectInfo(bool help, std::string folder = {})
+{
+    TGrabOptions options;
+    options.Help = help;
+    options.Version = !help;
+    options.Folder = std::move(folder);
+    return options;
+}
+
 TGrabOptions ExpectExport(TExportFormat format, std::string out, std::string provider = {}, std::string folder = {})
 {
     TGrabOptions options;
@@ -70,6 +80,17 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"two exports", {"--export", "xml", "--export", "vdr", "--out", "x"}, std::nullopt},
         {"out without export", {"1", "--out", "x"}, std::nullopt},
         {"provider without export", {"1", "--provider", "p.xml"}, std::nullopt},
+        {"help alone", {"--help"}, ExpectInfo(true)},
+        {"help names the folder given before it", {"--folder", "/f", "--help"}, ExpectInfo(true, "/f")},
+        {"help with a scan section",
+         {"2", "--help"},
+         [] {
+             TGrabOptions options = ExpectInfo(true);
+             options.Section = 2;
+             return options;
+         }()},
+        {"version alone", {"--version"}, ExpectInfo(false)},
+        {"help with an unknown option", {"--help", "--fast"}, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -85,6 +106,9 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         EXPECT_EQ(options->Quiet, row.Expected->Quiet);
         EXPECT_EQ(options->Verbose, row.Expected->Verbose);
         EXPECT_EQ(options->Folder, row.Expected->Folder);
+        EXPECT_EQ(options->Help, row.Expected->Help);
+        EXPECT_EQ(options->Version, row.Expected->Version);
+        if (options->Help || options->Version) continue;
         ASSERT_EQ(options->Export.has_value(), row.Expected->Export.has_value());
         if (!options->Export) continue;
         EXPECT_EQ(options->Export->Format, row.Expected->Export->Format);

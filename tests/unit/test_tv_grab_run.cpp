@@ -66,10 +66,10 @@ struct TGrabberFolder
         environment.In = &In;
         environment.Out = &Out;
         environment.Err = &Err;
-        environment.Scan = [this](const std::string& folder, int section, bool quiet, std::ostream& err) {
+        environment.Scan = [this](const TFolders& folders, int section, bool quiet, std::ostream& err) {
             ++Scans;
             ScanQuiet = quiet;
-            EXPECT_EQ(fs::path(folder), fs::path(Temp.Folder()));
+            EXPECT_EQ(fs::path(folders.Program()), fs::path(Temp.Folder()));
             EXPECT_EQ(section, 1);
             err << "Canal Demo: 2 of 2 tables\n";
             if (ScanDoes == TScanDoes::Fails) {

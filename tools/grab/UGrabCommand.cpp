@@ -5,6 +5,7 @@
 #include "UFolders.h"
 #include "UGrabTimes.h"
 #include "UHourBias.h"
+#include "UProgramVersion.h"
 #include "UScanControl.h"
 #include "UScanSections.h"
 #include "USettingsFile.h"
@@ -61,6 +62,30 @@ std::string GrabUsage()
            "       (vdr2 and xmltv with --out - write onto standard output)";
 }
 
+std::string GrabHelp()
+{
+    return GrabUsage() +
+           "\n\n"
+           "Scans scan section N ([provN] of Orbilista.ini) without a window and writes its guide files, or exports\n"
+           "the stored guide of the selected provider.\n\n"
+           "  --folder DIR        the program folder: its Orbilista.ini, DVBCore.ini and modules/, the guides in\n"
+           "                      DIR/orbilista (default: ORBILISTA_HOME, else the executable's folder when it holds\n"
+           "                      Orbilista.ini or \"portable\", else the per-user folders)\n"
+           "  --timeout SECONDS   give up when the tables are not all in by then (default 900)\n"
+           "  --quiet             no progress lines\n"
+           "  --verbose           the processor and wall times at the end\n"
+           "  --export FORMAT     write the stored guide in FORMAT to --out PATH instead of scanning\n"
+           "  --provider FILE     the guide file to export (default: \"Provider\" of [Main])\n"
+           "  --help              this text\n"
+           "  --version           the version\n\n"
+           "Exit codes: 0 done, 1 failed, 2 usage error.\n";
+}
+
+std::string GrabVersion()
+{
+    return "orbilista-grab " + std::string(PROGRAM_VERSION) + "\n";
+}
+
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error)
 {
     TGrabOptions options;
@@ -72,7 +97,11 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--quiet") {
+        if (argument == "--help") {
+            options.Help = true;
+        } else if (argument == "--version") {
+            options.Version = true;
+        } else if (argument == "--quiet") {
             options.Quiet = true;
         } else if (argument == "--verbose") {
             options.Verbose = true;
@@ -105,6 +134,8 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
             return std::nullopt;
         }
     }
+    // --help and --version do nothing else, whatever comes with them.
+    if (options.Help || options.Version) return options;
     // Either a scan of section N or an export to a file, never both, and each with its own options only.
     const bool exporting = format.has_value();
     if (exporting ? haveSection || haveTimeout || options.Verbose || !out || out->empty()
@@ -136,11 +167,9 @@ bool StandardErrorIsTerminal()
 namespace {
 
 /// The grab without its times; `scanned` is set when every table was in, before the guide is finalised and saved.
-int ScanAndSave(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture,
-                IClock& clock, std::ostream& out, std::ostream& err, bool errIsTerminal,
-                std::optional<TGrabTimes>& scanned)
+int ScanAndSave(const TGrabOptions& options, const TFolders& folders, const TDVBCoreTable& capture, IClock& clock,
+                std::ostream& out, std::ostream& err, bool errIsTerminal, std::optional<TGrabTimes>& scanned)
 {
-    const TFolders folders(programFolder);
     TSettingsFile settings(folders.SettingsFile());
 
     if (!capture.DVBGetCoreVer || capture.DVBGetCoreVer(0) != DVBCORE_VERSION) {
@@ -236,12 +265,12 @@ int ScanAndSave(const TGrabOptions& options, const std::string& programFolder, c
 
 } // namespace
 
-int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
+int RunGrab(const TGrabOptions& options, const TFolders& folders, const TDVBCoreTable& capture, IClock& clock,
             std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     const TGrabTimes started = ReadGrabTimes();
     std::optional<TGrabTimes> scanned;
-    const int code = ScanAndSave(options, programFolder, capture, clock, out, err, errIsTerminal, scanned);
+    const int code = ScanAndSave(options, folders, capture, clock, out, err, errIsTerminal, scanned);
     if (options.Verbose) {
         const TGrabTimes ended = ReadGrabTimes();
         if (scanned) {

@@ -13,13 +13,15 @@
 
 struct TGrabOptions
 {
-    std::string Folder;       ///< program folder; empty = the executable's folder
+    std::string Folder;       ///< the program folder given; empty = the folder rule chooses
     int TimeoutSeconds = 900; ///< the scan gives up when the tables are not all in by then
     bool Quiet = false;
     /// "--verbose": the processor and wall time of the scan, of finalising and saving, and of the whole grab,
     /// on standard error at the end. Not with "--quiet".
     bool Verbose = false;
-    int Section = 0; ///< N of the scan section "prov" + N
+    int Section = 0;      ///< N of the scan section "prov" + N
+    bool Help = false;    ///< "--help": the usage, the options and the folders in use on standard output
+    bool Version = false; ///< "--version": the program's name and version
     /// Present for "--export": no scan then, the stored guide is written in that format instead.
     std::optional<TGrabExportOptions> Export;
 };
@@ -31,6 +33,10 @@ constexpr int GRAB_USAGE = 2;
 /// The options, or nothing with `error` set to a usage message (the usage of both forms, or one line).
 std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& arguments, std::string& error);
 std::string GrabUsage();
+/// What --help prints before the folders in use: the usage and every option.
+std::string GrabHelp();
+/// What --version prints: "orbilista-grab VERSION".
+std::string GrabVersion();
 
 /// The program folder a --folder value names, in the form the window computes for itself (absolute, links
 /// resolved), so that the "Provider" a scan stores names the file the way the window's Provider menu compares it;
@@ -41,10 +47,10 @@ std::string ProgramFolderOf(const std::string& folder);
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
-/// Runs one scan of `options.Section` in `programFolder` through `capture`, which also writes the XMLTV file beside the
-/// guide file (a failed XMLTV write gives GRAB_FAILED, the guide file named all the same). Prints the written guide
-/// file's path on `out` (also when "Provider" could not be stored, which then exits GRAB_FAILED); progress (unless
-/// quiet) and the one-line failure message on `err`; with `options.Verbose` the times after them. Returns the exit
-/// code.
-int RunGrab(const TGrabOptions& options, const std::string& programFolder, const TDVBCoreTable& capture, IClock& clock,
+/// Runs one scan of `options.Section` with the settings and data folders of `folders` through `capture`, which also
+/// writes the XMLTV file beside the guide file (a failed XMLTV write gives GRAB_FAILED, the guide file named all the
+/// same). Prints the written guide file's path on `out` (also when "Provider" could not be stored, which then exits
+/// GRAB_FAILED); progress (unless quiet) and the one-line failure message on `err`; with `options.Verbose` the times
+/// after them. Returns the exit code.
+int RunGrab(const TGrabOptions& options, const TFolders& folders, const TDVBCoreTable& capture, IClock& clock,
             std::ostream& out, std::ostream& err, bool errIsTerminal);

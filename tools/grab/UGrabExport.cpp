@@ -171,10 +171,8 @@ bool WritesStandardOutput(const TGrabExportOptions& options)
            options.Out == STANDARD_OUTPUT;
 }
 
-int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
-                  std::ostream& err)
+int RunGrabExport(const TGrabExportOptions& options, const TFolders& folders, std::ostream& out, std::ostream& err)
 {
-    const TFolders folders(programFolder);
     const TSettingsFile settings(folders.SettingsFile());
     const std::string provider =
         options.Provider.empty() ? settings.ReadString(SECTION_MAIN, "Provider", "") : options.Provider;

@@ -2,6 +2,8 @@
 // tree would, and writes the first root's channels with the window's writers.
 #pragma once
 
+#include "UFolders.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -26,11 +28,10 @@ std::optional<TExportFormat> ParseExportFormat(std::string_view name);
 /// of that name).
 bool WritesStandardOutput(const TGrabExportOptions& options);
 
-/// Loads the provider in `programFolder` as the window loads it (its hour bias from its provider section; for
+/// Loads the provider of `folders` as the window loads it (its hour bias from its provider section; for
 /// "Favorites" every favourites guide file of the data folder, each with its own bias), takes the channels of the
 /// first root of the tree the window would show (stored favourites and the "OnlyFav" view option), writes them to
 /// options.Out and prints that path on `out` (or writes the data itself there, see WritesStandardOutput). A reader's,
 /// writer's or selection's failure goes to `err` as one line and gives GRAB_FAILED; a reader's warning (a guide cut
 /// short) goes to `err` and the export goes on.
-int RunGrabExport(const TGrabExportOptions& options, const std::string& programFolder, std::ostream& out,
-                  std::ostream& err);
+int RunGrabExport(const TGrabExportOptions& options, const TFolders& folders, std::ostream& out, std::ostream& err);

@@ -24,9 +24,9 @@ namespace {
 constexpr std::size_t MAX_GUIDE_BYTES = std::size_t{512} * 1024 * 1024;
 
 /// The XMLTV guide file the configured provider's scans write, or empty with `error` set.
-fs::path GuideFileOf(const TTvGrabConfig& config, std::string& error)
+fs::path GuideFileOf(const TTvGrabConfig& config, const TTvGrabEnvironment& environment, std::string& error)
 {
-    const TFolders folders(config.Folder);
+    const TFolders folders = TvGrabFolders(config.Folder, environment);
     const fs::path settingsFile = folders.SettingsFile();
     std::error_code ec;
     const fs::file_status status = fs::status(settingsFile, ec);
@@ -81,7 +81,7 @@ int Configure(const TTvGrabOptions& options, const fs::path& file, const TTvGrab
     if (!options.Quiet) {
         err << "Configuration written to " << file.string() << "\n";
         // Written all the same: the folder may get its settings after the grabber is configured.
-        if (std::string guideProblem; GuideFileOf(config, guideProblem).empty())
+        if (std::string guideProblem; GuideFileOf(config, environment, guideProblem).empty())
             err << "Note: " << guideProblem << "\n";
     }
     return TV_GRAB_OK;
@@ -102,7 +102,7 @@ int Grab(const TTvGrabOptions& options, const fs::path& file, const TTvGrabEnvir
         err << problem << "\n";
         return TV_GRAB_FAILED;
     }
-    const fs::path guide = GuideFileOf(config, problem);
+    const fs::path guide = GuideFileOf(config, environment, problem);
     if (guide.empty()) {
         err << problem << "\n";
         return TV_GRAB_FAILED;
@@ -111,7 +111,7 @@ int Grab(const TTvGrabOptions& options, const fs::path& file, const TTvGrabEnvir
     if (options.Scan || config.Scan || !fs::exists(fs::symlink_status(guide, ec))) {
         // Quiet, the scan's words reach stderr only when it fails.
         std::ostringstream held;
-        const int scanned = environment.Scan(config.Folder, config.Section, options.Quiet,
+        const int scanned = environment.Scan(TvGrabFolders(config.Folder, environment), config.Section, options.Quiet,
                                              options.Quiet ? static_cast<std::ostream&>(held) : err);
         if (scanned != 0) {
             err << held.str();
@@ -157,6 +157,15 @@ int Grab(const TTvGrabOptions& options, const fs::path& file, const TTvGrabEnvir
 }
 
 } // namespace
+
+TFolders TvGrabFolders(const std::string& folder, const TTvGrabEnvironment& environment)
+{
+    const TFolders given(folder);
+    if (environment.DefaultDataFolder.empty() || environment.DefaultFolder.empty()) return given;
+    const TFolders defaults(environment.DefaultFolder, environment.DefaultDataFolder);
+    const auto normal = [](const std::string& path) { return fs::path(path).lexically_normal(); };
+    return normal(given.Program()) == normal(defaults.Program()) ? defaults : given;
+}
 
 int RunTvGrab(const TTvGrabOptions& options, const TTvGrabEnvironment& environment)
 {

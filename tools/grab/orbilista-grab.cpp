@@ -1,6 +1,6 @@
 // orbilista-grab: scans one provider without a window and writes its guide file, or exports a stored guide.
 #include "UDVBCoreLoader.h"
-#include "UFolders.h"
+#include "UFolderResolver.h"
 #include "UGrabCommand.h"
 
 #include <cstdio>
@@ -17,16 +17,31 @@ int Grab(int argc, char** argv)
         std::cerr << error << "\n";
         return GRAB_USAGE;
     }
-    // The capture library sits beside the executable; the program folder may be another one.
+    if (options->Version) {
+        std::cout << GrabVersion();
+        return GRAB_OK;
+    }
+    // The capture library sits beside the executable; the settings may be in another folder. The folders are
+    // chosen by the same rule as the window's, so the "Provider" written here names the file as the window does.
     const TFolders executable = TFolders::OfExecutable();
-    // The folder in the form the window computes for itself (absolute, links resolved), so that the "Provider"
-    // written here names the file the way the window's Provider menu compares it.
-    const std::string programFolder = options->Folder.empty() ? executable.Program() : ProgramFolderOf(options->Folder);
+    const TFolderChoice choice = ChooseFolders(options->Folder, executable.Program(), ProcessEnvironment());
+    if (options->Help) {
+        std::cout << GrabHelp() << "\n" << FolderHelpLines(choice);
+        return GRAB_OK;
+    }
+    if (!choice.Ok()) {
+        std::cerr << "orbilista-grab: " << choice.Problem << "\n";
+        return GRAB_FAILED;
+    }
+    // What could not be prepared shows again as the scan's own failure (no settings file); said here with its cause.
+    for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable.Program())))
+        std::cerr << "orbilista-grab: " << problem << "\n";
+    const TFolders folders = choice.Folders();
     // An export reads and writes files only: the capture library is not loaded for it.
-    if (options->Export) return RunGrabExport(*options->Export, programFolder, std::cout, std::cerr);
-    TDVBCoreLibrary capture(executable.Program(), programFolder);
+    if (options->Export) return RunGrabExport(*options->Export, folders, std::cout, std::cerr);
+    TDVBCoreLibrary capture(executable.Program(), folders.Program());
     TSystemClock clock;
-    return RunGrab(*options, programFolder, capture.Table(), clock, std::cout, std::cerr, StandardErrorIsTerminal());
+    return RunGrab(*options, folders, capture.Table(), clock, std::cout, std::cerr, StandardErrorIsTerminal());
 }
 
 } // namespace

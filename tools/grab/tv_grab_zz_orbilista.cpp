@@ -1,7 +1,7 @@
 // tv_grab_zz_orbilista: serves the guide the last scan wrote as XMLTV to the programs that run such grabbers, and
 // scans first through the capture library beside it when asked to.
 #include "UDVBCoreLoader.h"
-#include "UFolders.h"
+#include "UFolderResolver.h"
 #include "UGrabCommand.h"
 #include "UTvGrab.h"
 #include "UTvGrabConfig.h"
@@ -22,19 +22,21 @@ protected:
     std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
 };
 
-int Scan(const std::string& folder, int section, bool quiet, std::ostream& err)
+int Scan(const TFolders& given, int section, bool quiet, std::ostream& err)
 {
-    // The folder in the form orbilista-grab computes it, so that the "Provider" the scan stores reads the same.
-    const std::string programFolder = ProgramFolderOf(folder);
+    // A program folder of its own in the form orbilista-grab computes it, so that the "Provider" the scan stores
+    // reads the same; the per-user folders are in that form already.
+    const bool ownData = given.Data() != given.Program() + "orbilista";
+    const TFolders folders = ownData ? given : TFolders(ProgramFolderOf(given.Program()));
     TGrabOptions options;
     options.Section = section;
     options.Quiet = quiet;
     const TFolders executable = TFolders::OfExecutable();
-    TDVBCoreLibrary capture(executable.Program(), programFolder);
+    TDVBCoreLibrary capture(executable.Program(), folders.Program());
     TSystemClock clock;
     TNullBuffer nothing;
     std::ostream guidePath(&nothing);
-    return RunGrab(options, programFolder, capture.Table(), clock, guidePath, err, !quiet && StandardErrorIsTerminal());
+    return RunGrab(options, folders, capture.Table(), clock, guidePath, err, !quiet && StandardErrorIsTerminal());
 }
 
 int Run(int argc, char** argv)
@@ -47,7 +49,15 @@ int Run(int argc, char** argv)
     }
     TTvGrabEnvironment environment;
     environment.DefaultConfigFile = DefaultTvGrabConfigFile(std::getenv("HOME"));
-    environment.DefaultFolder = TFolders::OfExecutable().Program();
+    // The folders orbilista-grab beside the grabber would choose without --folder; a per-user start is prepared.
+    const std::string executable = TFolders::OfExecutable().Program();
+    const TFolderChoice choice = ChooseFolders("", executable, ProcessEnvironment());
+    if (choice.Ok() && (options->Action == TTvGrabAction::Configure || options->Action == TTvGrabAction::Grab)) {
+        for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable)))
+            std::cerr << "tv_grab_zz_orbilista: " << problem << "\n";
+    }
+    environment.DefaultFolder = choice.Ok() ? choice.Settings : executable;
+    environment.DefaultDataFolder = choice.Ok() ? choice.Data : std::string();
     environment.InIsTerminal = StandardInputIsTerminal();
     environment.NowUtc =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
