@@ -18,7 +18,7 @@ for tool in dpkg-deb lintian desktop-file-validate appstreamcli systemd-analyze 
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 debs=("$build"/orbilista_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one orbilista_*.deb in $build (make package)"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "expected one orbilista_*.deb in $build (make package)"; fi
 deb=${debs[0]}
 
 work=$(mktemp -d)
