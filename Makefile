@@ -1,4 +1,5 @@
 # The two commands: `make run` builds and starts the window on the demo program folder, `make test` runs every test.
+# `make package` builds the release preset in build-release/ and makes the .deb there with CPack.
 # PRESET names a configure preset of CMakePresets.json (default: "default", in build/; the others build in
 # build-<preset>/), e.g. `make test PRESET=asan`. BUILD overrides the build folder and CMAKE_FLAGS adds settings
 # when the folder is first configured, e.g. `make test BUILD=build-x CMAKE_FLAGS=-DORBILISTA_BENCH=OFF`.
@@ -10,7 +11,7 @@ CMAKE_FLAGS ?=
 LINK_FLAGS := $(if $(filter file,$(origin BUILD)),,-DORBILISTA_LINK_COMPILE_COMMANDS=OFF)
 
 .DEFAULT_GOAL := build
-.PHONY: run test build demo deps clean
+.PHONY: run test build demo deps clean package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +30,11 @@ run: demo
 
 test: demo
 	@QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+package:
+	@$(MAKE) --no-print-directory build PRESET=release BUILD=build-release
+	@rm -f build-release/orbilista_*.deb
+	@cd build-release && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing (lynx and python3
 # read the HTML and CSV exports in the tests, as a browser and a spreadsheet import would; xmltv-util validates
-# the XMLTV output and the grabber; vdr with its streamdev client loads the VDR event data in the tests).
+# the XMLTV output and the grabber; vdr with its streamdev client loads the VDR event data in the tests;
+# librsvg2-bin renders the icon's bitmap sizes; dpkg-dev makes the .deb's dependencies, and lintian,
+# desktop-file-utils, appstream, systemd (systemd-analyze) and file check the package).
 # Idempotent and quiet when everything is there; uses sudo only when not root.
 set -euo pipefail
 
@@ -14,6 +16,7 @@ PACKAGES=(
     libclang-rt-14-dev
     lynx python3 locales
     xmltv-util vdr vdr-plugin-streamdev-client
+    librsvg2-bin dpkg-dev lintian desktop-file-utils appstream systemd file
 )
 # Locales the locale tests read (a decimal comma, a dot in times, a language collation); without them they skip.
 LOCALES=(de_DE fi_FI en_US)
