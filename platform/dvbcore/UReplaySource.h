@@ -4,7 +4,6 @@
 
 #include "UPacketSplitter.h"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,10 @@ class TReplaySource
 {
 public:
     static constexpr std::size_t BLOCK_PACKETS = 16;
+    static constexpr std::size_t BLOCK_BYTES = BLOCK_PACKETS * TS_PACKET_SIZE;
+    /// The file is read this much at a time and handed out block by block: few reads of the file, while pacing
+    /// and delivery keep the small blocks.
+    static constexpr std::size_t READ_BYTES = std::size_t{256} * 1024;
 
     /// False when the recording cannot be opened; the source is then closed.
     bool Open(const std::filesystem::path& recording, bool loop);
@@ -36,9 +39,17 @@ public:
     void Read(TReplayBlock& block);
 
 private:
+    /// Moves the bytes not yet handed out to the front and reads the file on behind them, unless it has ended.
+    void Fill();
+    void Rewind();
+
     std::ifstream m_file;
     TPacketSplitter m_splitter;
-    std::array<char, BLOCK_PACKETS * TS_PACKET_SIZE> m_bytes{};
+    // Read from the file; the bytes from m_taken to m_filled are not handed out yet.
+    std::vector<char> m_bytes = std::vector<char>(READ_BYTES);
+    std::size_t m_taken = 0;
+    std::size_t m_filled = 0;
+    bool m_fileEnded = false; // the last read stopped short: nothing more until a rewind
     bool m_loop = false;
     bool m_finished = false;
     bool m_rewind = false;

@@ -27,6 +27,14 @@ std::uint16_t AppendRecord(std::vector<TRecord>& records, std::atomic<std::uint1
     return next;
 }
 
+/// INITIAL_SLOTS zeroed records in the array's own storage: every old record is destroyed (its texts released)
+/// and a new one built in its place; the array reallocates only on its first use.
+template <typename TRecord> void RebuildSlots(std::vector<TRecord>& records)
+{
+    records.clear();
+    records.resize(TEpgStore::INITIAL_SLOTS);
+}
+
 void DropLast(std::atomic<std::uint16_t>& count) noexcept
 {
     const std::uint16_t current = count.load(std::memory_order_relaxed);
@@ -80,13 +88,15 @@ void TEpgStore::Reset(double now)
     ThemesWanted = true;
     RunHooks(TResetStep::SectionAssemblers);
 
-    // Records released and rebuilt as zeroed slots; a fresh empty list for channels 1 to 255.
+    // Records released and rebuilt as zeroed slots; a fresh empty list for channels 1 to 255. The record arrays
+    // keep their storage: the slots are rebuilt in pages the process already has, where fresh arrays would fault
+    // in about 7 MB of zeroed pages on every scan.
     for (auto& channel : Channels)
         channel = TChannel{};
     for (std::size_t i = 1; i < CHANNEL_SLOTS; ++i)
         Channels[i].EventList.emplace();
-    Programs = std::vector<Tprogram>(INITIAL_SLOTS);
-    Summaries = std::vector<TSummary>(INITIAL_SLOTS);
+    RebuildSlots(Programs);
+    RebuildSlots(Summaries);
 
     // Lookup lists and bookmarks emptied.
     ProgramIdList.Clear();

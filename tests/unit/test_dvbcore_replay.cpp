@@ -220,6 +220,28 @@ TEST_F(TReplayTest, DeliversExactlyEachPidsPayloadsInOrder)
     EXPECT_LT(SinkA.Calls.load(), static_cast<int>(a));
 }
 
+TEST_F(TReplayTest, ALongRecordingPlaysWholeOnEveryPass)
+{
+    // Megabytes, so that the file is read in many pieces: odd runs of garbage put the packets at every offset
+    // against the pieces, and the loop must start each pass cleanly at the first byte again.
+    std::string recording, expected;
+    for (std::uint32_t i = 0; i < 12'000; ++i) {
+        if (i % 700 == 350) recording += std::string(1 + i % 13, '\x2A');
+        recording += Packet(i % 4 ? PID_A : PID_OTHER, i);
+        if (i % 4) expected += Payload(PID_A, i);
+    }
+    Record("\x01\x02" + recording);
+    Configure("recordings/a.ts", "Loop=1\r\n");
+    ASSERT_EQ(Init(), 0);
+    ASSERT_NE(Filter(PID_A, SinkA), 0u);
+    Tune(11881);
+    ASSERT_TRUE(SinkA.WaitFor(2 * expected.size()));
+    const std::string twice = expected + expected;
+    const std::string received = SinkA.Received().substr(0, twice.size());
+    EXPECT_TRUE(received == twice) << FirstDifference(received, twice);
+    ExpectWholePayloadCalls(SinkA);
+}
+
 TEST_F(TReplayTest, FindsPacketsAgainInBrokenRecordings)
 {
     std::string p[5], q[5];

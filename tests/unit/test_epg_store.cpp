@@ -27,6 +27,7 @@ std::unique_ptr<TEpgStore> UsedStore()
         s.AppendProgram(); // grows Programs past the initial size
     s.Programs[5].Title = "Old title";
     s.Programs[5].StartTime = 39'448.5;
+    s.Programs[34'000].Title = "Old title in a grown slot";
     s.Summaries[2].Text = "Old summary";
     s.SummaryCount = 2;
     s.ChannelCount = 7;
@@ -54,6 +55,8 @@ TEST(EpgStoreReset, LeavesAnEmptyStoreOfTheStartingSize)
 {
     auto store = UsedStore();
     auto& s = *store;
+    const Tprogram* const programSlots = s.Programs.data();
+    const TSummary* const summarySlots = s.Summaries.data();
     s.Reset(39'448.75);
 
     EXPECT_EQ(s.ChannelCount, 0);
@@ -77,6 +80,15 @@ TEST(EpgStoreReset, LeavesAnEmptyStoreOfTheStartingSize)
     EXPECT_EQ(s.Programs[5].Title, "");
     EXPECT_EQ(s.Programs[5].StartTime, 0.0);
     EXPECT_EQ(s.Summaries[2].Text, "");
+    // The slots are rebuilt in the arrays' own storage (no fresh pages per scan), and a slot the last scan grew
+    // comes back zeroed when the array grows again.
+    EXPECT_EQ(s.Programs.data(), programSlots);
+    EXPECT_EQ(s.Summaries.data(), summarySlots);
+    s.ProgramCount = 30'000;
+    ASSERT_EQ(s.AppendProgram(), 30'001);
+    EXPECT_EQ(s.Programs.data(), programSlots);
+    EXPECT_EQ(s.Programs[34'000].Title, "");
+    s.ProgramCount = 0;
 
     EXPECT_EQ(s.ProgramIdList.Size(), 0u);
     EXPECT_EQ(s.ProgramIdList.IndexOf(77), -1);
