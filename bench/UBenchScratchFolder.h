@@ -2,8 +2,11 @@
 // removed with everything in it at the end.
 #pragma once
 
+#include "UFolders.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -25,6 +28,16 @@ public:
 
     /// Empty when the folder could not be made.
     const std::filesystem::path& Path() const { return m_path; }
+
+    /// The scratch folder as a program folder with its data folder made; none when either could not be made.
+    std::optional<TFolders> ProgramFolders() const
+    {
+        if (m_path.empty()) return std::nullopt;
+        TFolders folders(m_path.string());
+        std::error_code made;
+        if (!std::filesystem::create_directory(folders.Data(), made)) return std::nullopt;
+        return folders;
+    }
 
 private:
     std::filesystem::path m_path;

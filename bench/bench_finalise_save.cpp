@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,12 +116,12 @@ BENCHMARK(BM_FinaliseAndBuild)->Unit(benchmark::kMillisecond);
 void BM_FinaliseAndSave(benchmark::State& state)
 {
     const TBenchScratchFolder scratch;
-    const TFolders folders(scratch.Path().string());
-    std::error_code made;
-    if (scratch.Path().empty() || !std::filesystem::create_directory(folders.Data(), made)) {
+    const std::optional<TFolders> made = scratch.ProgramFolders();
+    if (!made) {
         state.SkipWithError("no scratch folder");
         return;
     }
+    const TFolders& folders = *made;
     auto store = std::make_unique<TEpgStore>();
     for (auto _ : state) {
         state.PauseTiming();

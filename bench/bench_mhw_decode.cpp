@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 
@@ -102,12 +102,12 @@ void MhwScanEndLargeCarousel(benchmark::State& state)
     xmltv.Generator = "orbilista/bench";
     xmltv.Output.TimeZone = "Europe/Madrid";
     const TBenchScratchFolder scratch;
-    const TFolders folders(scratch.Path().string());
-    std::error_code made;
-    if (scratch.Path().empty() || !std::filesystem::create_directory(folders.Data(), made)) {
+    const std::optional<TFolders> made = scratch.ProgramFolders();
+    if (!made) {
         state.SkipWithError("no scratch folder");
         return;
     }
+    const TFolders& folders = *made;
     auto store = std::make_unique<TEpgStore>();
     TMHWDecoder decoder(*store);
     double finalise = 0;

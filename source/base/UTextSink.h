@@ -17,7 +17,7 @@ class TTextSink
 public:
     /// Bytes held before they go to the writer. Large enough that each write call carries real work, small enough
     /// to stay in the processor's cache.
-    static constexpr std::size_t BUFFER_SIZE = 128 * 1024;
+    static constexpr std::size_t BUFFER_SIZE = std::size_t{128} * 1024;
 
     /// Pieces of about BUFFER_SIZE go to writer; Flush hands on the last one.
     explicit TTextSink(TAtomicWriter& writer);

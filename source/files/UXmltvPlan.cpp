@@ -124,7 +124,7 @@ std::vector<TXmltvChannel> PlanXmltvChannels(const TEpgStore& store, std::span<c
             if (program == nullptr) continue;
             TXmltvProgramme programme;
             if (PlanProgramme(store, *program, options, zone, counts, programme))
-                channel.Programmes.push_back(std::move(programme));
+                channel.Programmes.push_back(programme);
         }
         if (channel.Programmes.empty()) continue;
         OrderAndTrim(channel.Programmes, zone, counts);

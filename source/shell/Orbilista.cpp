@@ -35,6 +35,7 @@ int Run(int argc, char** argv, const TStartArguments& start)
     std::vector<std::string> passed{argc > 0 ? argv[0] : "Orbilista"};
     passed.insert(passed.end(), start.Passed.begin(), start.Passed.end());
     std::vector<char*> qtArguments;
+    qtArguments.reserve(passed.size() + 1);
     for (std::string& argument : passed)
         qtArguments.push_back(argument.data());
     qtArguments.push_back(nullptr);

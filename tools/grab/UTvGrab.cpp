@@ -160,7 +160,7 @@ int Grab(const TTvGrabOptions& options, const fs::path& file, const TTvGrabEnvir
 
 TFolders TvGrabFolders(const std::string& folder, const TTvGrabEnvironment& environment)
 {
-    const TFolders given(folder);
+    TFolders given(folder);
     if (environment.DefaultDataFolder.empty() || environment.DefaultFolder.empty()) return given;
     const TFolders defaults(environment.DefaultFolder, environment.DefaultDataFolder);
     const auto normal = [](const std::string& path) { return fs::path(path).lexically_normal(); };
