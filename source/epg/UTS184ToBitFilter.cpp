@@ -96,6 +96,21 @@ void TTS184ToBitFilter::Compact() noexcept
     m_scan = keep;
 }
 
+namespace {
+
+/// Asks for every cache line of a delivery at once, just before it is copied. The caller's bytes usually come
+/// from memory rather than a cache, and the copy alone waits for them a few lines at a time; requested together,
+/// their waits overlap.
+void RequestLines(std::span<const std::uint8_t> bytes) noexcept
+{
+    constexpr std::size_t CACHE_LINE = 64;
+    for (std::size_t at = 0; at < bytes.size(); at += CACHE_LINE)
+        __builtin_prefetch(bytes.data() + at);
+    __builtin_prefetch(bytes.data() + bytes.size() - 1); // the last line, when the span starts inside a line
+}
+
+} // namespace
+
 bool TTS184ToBitFilter::Grow(std::uint32_t capacity) noexcept
 {
     std::unique_ptr<std::uint8_t[]> grown;
@@ -118,6 +133,7 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
     const auto count = static_cast<std::uint32_t>(payloads.size() - payloads.size() % PAYLOAD_SIZE);
     const bool whole = count == payloads.size();
     if (count == 0) return whole;
+    RequestLines(payloads.first(count));
     if (m_sectionData != m_section.data()) { // a section in the buffer may move now
         m_sectionData = m_section.data();
         m_sectionLength = 0;
