@@ -96,6 +96,21 @@ void TTS184ToBitFilter::Compact() noexcept
     m_scan = keep;
 }
 
+namespace {
+
+/// Asks for every cache line of a delivery at once, just before it is copied. The caller's bytes usually come
+/// from memory rather than a cache, and the copy alone waits for them a few lines at a time; requested together,
+/// their waits overlap.
+void RequestLines(std::span<const std::uint8_t> bytes) noexcept
+{
+    constexpr std::size_t CACHE_LINE = 64;
+    for (std::size_t at = 0; at < bytes.size(); at += CACHE_LINE)
+        __builtin_prefetch(bytes.data() + at);
+    __builtin_prefetch(bytes.data() + bytes.size() - 1); // the last line, when the span starts inside a line
+}
+
+} // namespace
+
 bool TTS184ToBitFilter::Grow(std::uint32_t capacity) noexcept
 {
     std::unique_ptr<std::uint8_t[]> grown;
@@ -118,6 +133,7 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
     const auto count = static_cast<std::uint32_t>(payloads.size() - payloads.size() % PAYLOAD_SIZE);
     const bool whole = count == payloads.size();
     if (count == 0) return whole;
+    RequestLines(payloads.first(count));
     if (m_sectionData != m_section.data()) { // a section in the buffer may move now
         m_sectionData = m_section.data();
         m_sectionLength = 0;
@@ -134,15 +150,28 @@ bool TTS184ToBitFilter::Push(std::span<const std::uint8_t> payloads) noexcept
 }
 
 // ---- Next and its tests -------------------------------------------------------------------------------------
+//
+// Pushes are whole units and compaction keeps positions within their unit, so the write position is always a
+// unit start: a unit that begins below it is wholly buffered. The walks below rely on that.
+
+namespace {
+
+/// Whether every byte of [from, to) is stuffing, read from the end backwards: where a section or data ends a
+/// unit, the first byte read decides.
+bool IsStuffing(const std::uint8_t* from, const std::uint8_t* to) noexcept
+{
+    while (to != from)
+        if (*--to != STUFFING) return false;
+    return true;
+}
+
+} // namespace
 
 bool TTS184ToBitFilter::IsStuffingToUnitEnd(std::uint32_t q) const noexcept
 {
-    const std::uint32_t last = q - q % PAYLOAD_SIZE + PAYLOAD_SIZE - 1;
-    if (last >= m_write) return false; // pushes are whole units, so this only guards the reads
-    // From the unit's end backwards: where a section or data ends the unit, the first byte read decides.
-    for (std::uint32_t p = last; p >= q; --p)
-        if (m_buffer[p] != STUFFING) return false;
-    return true;
+    const std::uint32_t end = q - q % PAYLOAD_SIZE + PAYLOAD_SIZE;
+    if (end > m_write) return false;
+    return IsStuffing(m_buffer.get() + q, m_buffer.get() + end);
 }
 
 bool TTS184ToBitFilter::IsSectionData(std::uint32_t unitStart, std::uint32_t missing) const noexcept
@@ -156,9 +185,8 @@ std::uint32_t TTS184ToBitFilter::LengthField(std::uint32_t q) const noexcept
     return std::uint32_t{m_buffer[q + 1] & 0x0Fu} << 8 | m_buffer[q + 2];
 }
 
-std::uint32_t TTS184ToBitFilter::NextCandidate(std::uint32_t q, std::uint32_t limit) const noexcept
+std::uint32_t TTS184ToBitFilter::NextCandidate(std::uint32_t q, std::uint32_t stop) const noexcept
 {
-    const std::uint32_t stop = std::min(limit, NextUnitStart(q));
     const std::uint8_t* bytes = m_buffer.get();
     std::uint32_t p = q;
     while (p < stop) {
@@ -185,7 +213,8 @@ bool TTS184ToBitFilter::Next() noexcept
     const std::uint32_t limit = m_write > std::uint32_t{LOOK_AHEAD} ? m_write - std::uint32_t{LOOK_AHEAD} : 0;
     std::uint32_t pos = m_scan;
     while (pos < limit) {
-        if (IsUnitStart(pos)) {
+        const std::uint32_t offset = pos % PAYLOAD_SIZE;
+        if (offset == 0) {
             // Taken as a pointer field: jump to the section it points at when that starts with a wanted id. A
             // value above 183 points past the unit, so it is no pointer field and the scan goes on byte by byte
             // (a jump would pass over the next unit's own pointer field).
@@ -194,8 +223,10 @@ bool TTS184ToBitFilter::Next() noexcept
             pos = pointer < PAYLOAD_SIZE && IsWanted(target) ? target : pos + 1;
             continue;
         }
-        pos = NextCandidate(pos, limit);
-        if (pos >= limit || IsUnitStart(pos)) continue;
+        // Within the unit: the next byte that may be a table id, or the next unit start.
+        const std::uint32_t unitEnd = pos - offset + PAYLOAD_SIZE;
+        pos = NextCandidate(pos, std::min(limit, unitEnd));
+        if (pos >= limit || pos == unitEnd) continue;
         std::uint32_t end = 0;
         if (Take(pos, end)) {
             m_scan = end;
@@ -209,7 +240,8 @@ bool TTS184ToBitFilter::Next() noexcept
 
 bool TTS184ToBitFilter::Take(std::uint32_t i, std::uint32_t& end) noexcept
 {
-    if (!m_candidate[m_buffer[i]]) return false;
+    // Next calls this at a candidate byte that is no unit start, so the bytes to the end of its unit are
+    // buffered.
     if (std::uint64_t{i} + 2 >= m_write) return false;
     const std::uint32_t total = LengthField(i) + HEADER_SIZE;
     if (total > m_largestSection) return false;
@@ -221,27 +253,41 @@ bool TTS184ToBitFilter::Take(std::uint32_t i, std::uint32_t& end) noexcept
     // that unit).
     constexpr std::uint32_t NONE = ~std::uint32_t{0};
     std::uint32_t pointerAt = NONE;
-    std::uint32_t got = 0;
-    std::uint32_t k = i;
-    while (k < m_write && got < total) {
-        if (IsUnitStart(k)) {
-            if (IsSectionData(k, total - got))
-                ++got;
-            else
-                pointerAt = k;
-            ++k;
+    std::uint32_t got = std::min(PAYLOAD_SIZE - i % PAYLOAD_SIZE, total);
+    std::uint32_t k = i + got; // from here on, k is a unit start until the section is complete
+    while (got < total && k < m_write) {
+        const std::uint32_t missing = total - got;
+        if (missing > MOST_MISSING_WITH_POINTER) {
+            const std::uint32_t run = std::min(PAYLOAD_SIZE, missing);
+            got += run;
+            k += run;
             continue;
         }
-        const std::uint32_t run = std::min({NextUnitStart(k) - k, total - got, m_write - k});
-        got += run;
-        k += run;
+        if (IsStuffing(m_buffer.get() + k + missing, m_buffer.get() + k + PAYLOAD_SIZE)) {
+            k += missing; // the unit start is data too
+        } else {
+            pointerAt = k;
+            k += missing + 1;
+        }
+        got = total;
     }
     if (got != total || !Follows(k)) return false;
 
-    // The section is handed out where it lies. A pointer field inside it is closed up by moving the tail after
-    // it back by one byte: those bytes lie before the new scan position, so nothing reads them again.
-    if (pointerAt != NONE) std::memmove(m_buffer.get() + pointerAt, m_buffer.get() + pointerAt + 1, k - pointerAt - 1);
-    m_sectionData = m_buffer.get() + i;
+    // The section is handed out where it lies. A pointer field inside it is closed up by moving the shorter
+    // side of it by one byte, the head forwards or the tail back: those bytes lie before the new scan position,
+    // so nothing reads them again.
+    std::uint8_t* bytes = m_buffer.get();
+    if (pointerAt != NONE) {
+        const std::uint32_t head = pointerAt - i;
+        const std::uint32_t tail = k - pointerAt - 1;
+        if (head < tail) {
+            std::memmove(bytes + i + 1, bytes + i, head);
+            ++i;
+        } else {
+            std::memmove(bytes + pointerAt, bytes + pointerAt + 1, tail);
+        }
+    }
+    m_sectionData = bytes + i;
     m_sectionLength = total;
     end = k;
     return true;

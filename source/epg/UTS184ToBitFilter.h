@@ -82,9 +82,9 @@ private:
     /// Whether every byte from q (not a unit start) to the end of its unit is stuffing; false for a unit not
     /// wholly buffered.
     bool IsStuffingToUnitEnd(std::uint32_t q) const noexcept;
-    /// The first position from q on, below limit, that Next must look at: a unit start or a byte Take may accept
-    /// as a table id; limit when there is none.
-    std::uint32_t NextCandidate(std::uint32_t q, std::uint32_t limit) const noexcept;
+    /// The first position from q on, below stop (at most the end of q's unit), holding a byte Take may accept as
+    /// a table id; stop when there is none.
+    std::uint32_t NextCandidate(std::uint32_t q, std::uint32_t stop) const noexcept;
     /// At a unit start with `missing` bytes of a section still due: whether the byte there is section data
     /// (the section goes on without a pointer field) rather than a pointer field.
     bool IsSectionData(std::uint32_t unitStart, std::uint32_t missing) const noexcept;
@@ -93,6 +93,8 @@ private:
 
     void Compact() noexcept;
     bool Grow(std::uint32_t capacity) noexcept;
+    /// Whether a section starts at i, a candidate byte that is no unit start; if so it is made available and end
+    /// is the position after it.
     bool Take(std::uint32_t i, std::uint32_t& end) noexcept;
     /// Take with the CRC check: the section is gathered into m_section first, as the buffer must stay as it is
     /// when the CRC fails.
