@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
