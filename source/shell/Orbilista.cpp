@@ -7,6 +7,7 @@
 #include "UnitDebug.h"
 
 #include <QApplication>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,11 @@
 #include <new>
 
 namespace {
+
+/// The name of the menu entry (org.orbilista.Orbilista.desktop) and of its icon: the desktop matches the window to
+/// them by it (the Wayland application id), and by the window class "Orbilista" the entry names on X11.
+constexpr char DESKTOP_ENTRY_NAME[] = "org.orbilista.Orbilista";
+constexpr char APPLICATION_NAME[] = "Orbilista";
 
 int Run(int argc, char** argv, const TStartArguments& start)
 {
@@ -42,6 +48,9 @@ int Run(int argc, char** argv, const TStartArguments& start)
     int qtCount = static_cast<int>(passed.size());
 
     QApplication app(qtCount, qtArguments.data());
+    // Started through the link /usr/bin/orbilista the name would be the link's, which the menu entry does not know.
+    QApplication::setApplicationName(QString::fromLatin1(APPLICATION_NAME));
+    QApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_ENTRY_NAME));
     const TFolders folders = choice.Folders();
     TDVBCoreLibrary capture(executable.Program(), folders.Program());
     TQtDialogs dialogs;

@@ -78,6 +78,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependencies generated fr
 echo "--- desktop-file-validate, appstreamcli"
 out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
+# The window tells the desktop the entry's name (its Wayland application id), so that the two are matched.
+grep -qaF "$id" "$root/usr/libexec/orbilista/Orbilista" || fail "the window does not name its menu entry $id"
 out=$(appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1) ||
     fail "appstreamcli: $out"
 ! grep -qE '^[EW]:' <<<"$out" || fail "appstreamcli: $out"

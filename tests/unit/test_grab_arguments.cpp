@@ -60,6 +60,7 @@ TEST(GrabArguments, AcceptsTheDocumentedFormAndRefusesTheRest)
         {"timeout 0", {"--timeout", "0", "1"}, std::nullopt},
         {"timeout not a number", {"--timeout", "5s", "1"}, std::nullopt},
         {"folder without value", {"1", "--folder"}, std::nullopt},
+        {"folder with an empty value", {"--folder", "", "1"}, std::nullopt},
         {"export", {"--export", "vdr", "--out", "a.data"}, ExpectExport(TExportFormat::Vdr, "a.data")},
         {"export with every option",
          {"--provider", "p.data", "--folder", "/f", "--out", "x", "--export", "mv"},

@@ -105,7 +105,8 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
             options.Quiet = true;
         } else if (argument == "--verbose") {
             options.Verbose = true;
-        } else if (argument == "--folder" && hasValue) {
+        } else if (argument == "--folder" && hasValue && !arguments[i + 1].empty()) {
+            // An empty folder (an unset variable in a script) is refused rather than read as no --folder at all.
             options.Folder = arguments[++i];
         } else if (argument == "--timeout" && hasValue) {
             if (!ParseNumber(arguments[++i], options.TimeoutSeconds) || options.TimeoutSeconds <= 0) {
