@@ -2,6 +2,7 @@
 #include "UFolderResolver.h"
 
 #include "UAtomicFile.h"
+#include "UInstallLayout.h"
 #include "URegularFile.h"
 
 #include <cstdlib>
@@ -130,7 +131,7 @@ TFolderChoice ChooseFolders(const std::string& givenFolder, const std::string& e
 
 fs::path ShareFolderOf(const std::string& executableFolder)
 {
-    return (fs::path(executableFolder) / ORBILISTA_SHARE_FROM_PROGRAM).lexically_normal();
+    return (fs::path(executableFolder) / SHARE_FROM_PROGRAM).lexically_normal();
 }
 
 std::vector<std::string> PrepareFolders(const TFolderChoice& choice, const fs::path& shareFolder)
