@@ -4,6 +4,8 @@
 
 #include "UFolders.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,6 +38,13 @@ public:
         TFolders folders(m_path.string());
         std::error_code made;
         if (!std::filesystem::create_directory(folders.Data(), made)) return std::nullopt;
+        return folders;
+    }
+    /// As ProgramFolders; when there are none, the benchmark is skipped with the reason.
+    std::optional<TFolders> ProgramFoldersOrSkip(benchmark::State& state) const
+    {
+        std::optional<TFolders> folders = ProgramFolders();
+        if (!folders) state.SkipWithError("no scratch folder");
         return folders;
     }
 

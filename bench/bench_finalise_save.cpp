@@ -116,11 +116,8 @@ BENCHMARK(BM_FinaliseAndBuild)->Unit(benchmark::kMillisecond);
 void BM_FinaliseAndSave(benchmark::State& state)
 {
     const TBenchScratchFolder scratch;
-    const std::optional<TFolders> made = scratch.ProgramFolders();
-    if (!made) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
+    const std::optional<TFolders> made = scratch.ProgramFoldersOrSkip(state);
+    if (!made) return;
     const TFolders& folders = *made;
     auto store = std::make_unique<TEpgStore>();
     for (auto _ : state) {

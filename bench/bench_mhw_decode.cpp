@@ -102,11 +102,8 @@ void MhwScanEndLargeCarousel(benchmark::State& state)
     xmltv.Generator = "orbilista/bench";
     xmltv.Output.TimeZone = "Europe/Madrid";
     const TBenchScratchFolder scratch;
-    const std::optional<TFolders> made = scratch.ProgramFolders();
-    if (!made) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
+    const std::optional<TFolders> made = scratch.ProgramFoldersOrSkip(state);
+    if (!made) return;
     const TFolders& folders = *made;
     auto store = std::make_unique<TEpgStore>();
     TMHWDecoder decoder(*store);
