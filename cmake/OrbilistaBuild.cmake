@@ -41,6 +41,17 @@ function(orbilista_module name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE orbilista_warnings)
 endfunction()
 
+# orbilista_gzip(<source> <output> <comment>): a build rule that compresses source into output with gzip -9n (no
+# name or time stamp inside, so that the same file always gives the same bytes), as Debian keeps its documents.
+function(orbilista_gzip source output comment)
+    get_filename_component(folder ${output} DIRECTORY)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${source} ${output}
+        DEPENDS ${source}
+        COMMENT "${comment}" VERBATIM)
+endfunction()
+
 # orbilista_unit_test(<name> SOURCES <files...> LINKS <libs...>): one GoogleTest binary per module.
 function(orbilista_unit_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})

@@ -37,12 +37,7 @@ if(NOT ORBILISTA_CHANGELOG_TOP MATCHES "^orbilista \\(${PROJECT_VERSION}-${CPACK
         "version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}, the package's")
 endif()
 set(ORBILISTA_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz)
-add_custom_command(OUTPUT ${ORBILISTA_CHANGELOG_GZ}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-    # -n: no name or time stamp inside, so that the same changelog always gives the same bytes.
-    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${ORBILISTA_PACKAGING_DIR}/changelog ${ORBILISTA_CHANGELOG_GZ}
-    DEPENDS ${ORBILISTA_PACKAGING_DIR}/changelog
-    COMMENT "Compressing the changelog" VERBATIM)
+orbilista_gzip(${ORBILISTA_PACKAGING_DIR}/changelog ${ORBILISTA_CHANGELOG_GZ} "Compressing the changelog")
 add_custom_target(orbilista_changelog ALL DEPENDS ${ORBILISTA_CHANGELOG_GZ})
 install(FILES ${ORBILISTA_PACKAGING_DIR}/copyright ${ORBILISTA_CHANGELOG_GZ} DESTINATION ${ORBILISTA_DOC_DIR})
 # What lintian says of a package meant for the Debian archive and not true of this one, each with its reason.

@@ -6,6 +6,7 @@
 #include "URegularFile.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -20,16 +21,6 @@ namespace {
 
 /// Far above any settings file; the default ones are a few kilobytes.
 constexpr std::size_t MAX_DEFAULT_SETTINGS_BYTES = std::size_t{4} * 1024 * 1024;
-
-/// The folder in the form a program folder is compared in (absolute, links resolved); as given when that fails.
-std::string AbsoluteFolder(const std::string& folder)
-{
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(folder, ec);
-    if (ec) return folder;
-    const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    return ec ? absolute.string() : resolved.string();
-}
 
 bool MayWrite(const std::string& folder)
 {
@@ -94,6 +85,15 @@ TEnvironmentLookup ProcessEnvironment()
     };
 }
 
+std::string ProgramFolderOf(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
+    if (ec) return TFolders(folder).Program();
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return TFolders(ec ? absolute.string() : resolved.string()).Program();
+}
+
 TFolderChoice ChooseFolders(const std::string& givenFolder, const std::string& executableFolder,
                             const TEnvironmentLookup& environment)
 {
@@ -101,7 +101,7 @@ TFolderChoice ChooseFolders(const std::string& givenFolder, const std::string& e
     std::string given = givenFolder;
     if (given.empty()) given = environment(std::string(HOME_VARIABLE)).value_or("");
     if (!given.empty()) {
-        const TFolders folders(AbsoluteFolder(given));
+        const TFolders folders(ProgramFolderOf(given));
         choice.Layout = TFolderLayout::Given;
         choice.Settings = folders.Program();
         choice.Data = folders.Data();
@@ -160,6 +160,13 @@ std::vector<std::string> PrepareFolders(const TFolderChoice& choice, const fs::p
     return problems;
 }
 
+void PrepareFoldersSaying(const TFolderChoice& choice, const std::string& executableFolder, std::string_view program,
+                          std::ostream& err)
+{
+    for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executableFolder)))
+        err << program << ": " << problem << "\n";
+}
+
 std::string_view LayoutName(TFolderLayout layout)
 {
     switch (layout) {
@@ -171,14 +178,6 @@ std::string_view LayoutName(TFolderLayout layout)
         return "per-user";
     }
     return "portable";
-}
-
-std::string FolderText(const std::string& folder)
-{
-    std::string text = folder;
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
-        text.pop_back();
-    return text;
 }
 
 std::string FolderHelpLines(const TFolderChoice& choice)

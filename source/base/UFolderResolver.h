@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ struct TFolderChoice
     TFolders Folders() const { return TFolders(Settings, Data); }
 };
 
+/// The program folder a folder value names, in the form the window computes for itself (absolute, links resolved,
+/// with a trailing separator), so that the "Provider" a scan stores names the file the way the window's Provider
+/// menu compares it; absolute only, or as given, when it cannot be resolved further.
+std::string ProgramFolderOf(const std::string& folder);
+
 /// Chooses the folders: `givenFolder` (from --folder; empty: none) or else ORBILISTA_HOME, made absolute; else
 /// `executableFolder` when it holds "Orbilista.ini" or "portable" and may be written to; else the per-user folders.
 /// Relative XDG values are ignored; without HOME and an absolute XDG value there is no per-user folder: a Problem.
@@ -56,11 +62,12 @@ std::filesystem::path ShareFolderOf(const std::string& executableFolder);
 /// layouts are left as they are. One line per part that could not be done; empty when all is there.
 std::vector<std::string> PrepareFolders(const TFolderChoice& choice, const std::filesystem::path& shareFolder);
 
+/// PrepareFolders with the share folder of `executableFolder`; each problem as one line "PROGRAM: problem" on err.
+void PrepareFoldersSaying(const TFolderChoice& choice, const std::string& executableFolder, std::string_view program,
+                          std::ostream& err);
+
 /// "portable", "per-user" or "given".
 std::string_view LayoutName(TFolderLayout layout);
-
-/// The folder in a form to show: without the trailing separator.
-std::string FolderText(const std::string& folder);
 
 /// The closing lines of a --help: "Settings: FOLDER (layout)" and "Guides: FOLDER", or why there are none.
 std::string FolderHelpLines(const TFolderChoice& choice);

@@ -29,11 +29,16 @@ TFolders::TFolders(std::string programFolder)
     : m_program(WithSeparator(std::move(programFolder))), m_data(m_program + "orbilista")
 {}
 
-TFolders::TFolders(std::string programFolder, std::string dataFolder)
-    : m_program(WithSeparator(std::move(programFolder))), m_data(std::move(dataFolder))
+std::string FolderText(std::string folder)
 {
-    while (m_data.size() > 1 && IsSeparator(m_data.back()))
-        m_data.pop_back();
+    while (folder.size() > 1 && IsSeparator(folder.back()))
+        folder.pop_back();
+    return folder;
+}
+
+TFolders::TFolders(std::string programFolder, std::string dataFolder)
+    : m_program(WithSeparator(std::move(programFolder))), m_data(FolderText(std::move(dataFolder)))
+{
     if (m_data.empty()) m_data = m_program + "orbilista";
 }
 

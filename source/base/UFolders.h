@@ -33,6 +33,9 @@ private:
     std::string m_data;
 };
 
+/// The folder in a form to show: without the trailing separator (a root stays as it is).
+std::string FolderText(std::string folder);
+
 /// The entry of folder whose name equals name without regard to case (the exact spelling first, then the first in
 /// byte order), or folder / name when the folder has none.
 std::filesystem::path FolderEntryNoCase(const std::filesystem::path& folder, std::string_view name);

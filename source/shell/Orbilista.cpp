@@ -34,8 +34,7 @@ int Run(int argc, char** argv, const TStartArguments& start)
         return 1;
     }
     // What could not be prepared shows in the window as missing settings; the cause is said here.
-    for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable.Program())))
-        std::cerr << "Orbilista: " << problem << "\n";
+    PrepareFoldersSaying(choice, executable.Program(), "Orbilista", std::cerr);
 
     // Qt sees the program's name and its own options only; it keeps references to both for its lifetime.
     std::vector<std::string> passed{argc > 0 ? argv[0] : "Orbilista"};

@@ -148,13 +148,6 @@ std::optional<TGrabOptions> ParseGrabArguments(const std::vector<std::string>& a
     return options;
 }
 
-std::string ProgramFolderOf(const std::string& folder)
-{
-    std::error_code ec;
-    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
-    return TFolders(ec ? folder : resolved.string()).Program();
-}
-
 bool StandardInputIsTerminal()
 {
     return ISATTY(FILENO(stdin)) != 0;

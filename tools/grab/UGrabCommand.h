@@ -38,11 +38,6 @@ std::string GrabHelp();
 /// What --version prints: "orbilista-grab VERSION".
 std::string GrabVersion();
 
-/// The program folder a --folder value names, in the form the window computes for itself (absolute, links
-/// resolved), so that the "Provider" a scan stores names the file the way the window's Provider menu compares it;
-/// the value as given when it cannot be resolved.
-std::string ProgramFolderOf(const std::string& folder);
-
 /// Whether standard input / standard error is a terminal (questions are asked, progress is redrawn in place).
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();

@@ -34,8 +34,7 @@ int Grab(int argc, char** argv)
         return GRAB_FAILED;
     }
     // What could not be prepared shows again as the scan's own failure (no settings file); said here with its cause.
-    for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable.Program())))
-        std::cerr << "orbilista-grab: " << problem << "\n";
+    PrepareFoldersSaying(choice, executable.Program(), "orbilista-grab", std::cerr);
     const TFolders folders = choice.Folders();
     // An export reads and writes files only: the capture library is not loaded for it.
     if (options->Export) return RunGrabExport(*options->Export, folders, std::cout, std::cerr);

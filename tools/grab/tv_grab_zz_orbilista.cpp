@@ -52,10 +52,8 @@ int Run(int argc, char** argv)
     // The folders orbilista-grab beside the grabber would choose without --folder; a per-user start is prepared.
     const std::string executable = TFolders::OfExecutable().Program();
     const TFolderChoice choice = ChooseFolders("", executable, ProcessEnvironment());
-    if (choice.Ok() && (options->Action == TTvGrabAction::Configure || options->Action == TTvGrabAction::Grab)) {
-        for (const std::string& problem : PrepareFolders(choice, ShareFolderOf(executable)))
-            std::cerr << "tv_grab_zz_orbilista: " << problem << "\n";
-    }
+    if (choice.Ok() && (options->Action == TTvGrabAction::Configure || options->Action == TTvGrabAction::Grab))
+        PrepareFoldersSaying(choice, executable, "tv_grab_zz_orbilista", std::cerr);
     environment.DefaultFolder = choice.Ok() ? choice.Settings : executable;
     environment.DefaultDataFolder = choice.Ok() ? choice.Data : std::string();
     environment.InIsTerminal = StandardInputIsTerminal();
